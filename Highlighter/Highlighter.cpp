@@ -189,16 +189,60 @@ std::optional<qint64> parseIndex(PyObject* index) {
   return value;
 }
 
+// Pygments finds plug-ins through importlib.metadata, whose imports and
+// distribution objects take some megabytes (inherited by every worker too)
+// at the first look-up that misses its own lexers. The scan is made only
+// where a distribution on the path declares a plug-in of the kind asked
+// for; a path entry that is not a folder may hold distributions this does
+// not read, so Pygments looks there.
+const char* const kPluginScanGuard = R"(
+def _guard():
+    import os
+    import sys
+    import pygments.plugin as plugin
+
+    scan = getattr(plugin, "iter_entry_points", None)
+    if scan is None:
+        return
+
+    def declares(group):
+        wanted = group.encode()
+        for entry in sys.path:
+            try:
+                names = os.listdir(entry or ".")
+            except NotADirectoryError:
+                return True
+            except OSError:
+                continue
+            for name in names:
+                if not name.lower().endswith(("dist-info", "egg-info")):
+                    continue
+                try:
+                    with open(os.path.join(entry, name, "entry_points.txt"), "rb") as points:
+                        if wanted in points.read():
+                            return True
+                except OSError:
+                    pass
+        return False
+
+    def iter_entry_points(group_name):
+        return scan(group_name) if declares(group_name) else []
+
+    plugin.iter_entry_points = iter_entry_points
+
+_guard()
+)";
+
 // Pygments' choice of a lexer class for a file name, made without its
 // walk over every file-name pattern of every lexer (about 850 patterns, two
 // milliseconds a name) and without its scan of the installed packages for
-// plug-in lexers at each look-up. Patterns that are a plain name or "*" and
-// a plain ending are found in tables; the few others, and the plug-ins'
-// (scanned once), are matched as Pygments matches them. The matches are
-// rated as Pygments rates them (priority, a bonus for a pattern without
-// "*", the class name, then the later match), so the class chosen is the
-// one its own look-up gives. Where Pygments lacks what this reads, its own
-// look-up is used.
+// plug-in lexers at each look-up (nor at all where none declares one).
+// Patterns that are a plain name or "*" and a plain ending are found in
+// tables; the few others, and the plug-ins' (scanned once), are matched as
+// Pygments matches them. The matches are rated as Pygments rates them
+// (priority, a bonus for a pattern without "*", the class name, then the
+// later match), so the class chosen is the one its own look-up gives.
+// Where Pygments lacks what this reads, its own look-up is used.
 const char* const kFileNameLexers = R"(
 def _make():
     import pygments.lexers as lexers
@@ -437,6 +481,13 @@ Highlighter::Highlighter() {
   } catch (const std::exception& error) {
     logError(nullptr, "Failed to start the Python runtime: %{public}@", error.what());
     return;
+  }
+  try {
+    py::dict scope;
+    scope["__builtins__"] = py::module_::import("builtins");
+    py::exec(kPluginScanGuard, scope);
+  } catch (const py::error_already_set& error) {
+    logError(nullptr, "Pygments' plug-in look-up could not be set up: %{public}@", error.what());
   }
   // Let other threads take the interpreter lock; every call acquires it.
   PyEval_SaveThread();

@@ -5,7 +5,9 @@
 // tokens. The whole process tree (this process and its services) is sampled
 // all at once every few milliseconds. Counters: `tree_mb`, the most the tree
 // held at one moment (resident sets added up), with `app_mb` and
-// `services_mb` its two parts at that moment; `tree_pss_mb`, the same in
+// `services_mb` its two parts at that moment, the latter also by process
+// name (`chromawell_mb`: the highlighting service with its lexer workers,
+// `pathwarden_mb`: the file-status service); `tree_pss_mb`, the same in
 // proportional sets (shared pages counted once in all); `peaks_sum_mb`, the
 // peaks of this process and of each service added up although they came at
 // different moments, for comparison with earlier figures; `paint_mb`, the
@@ -83,6 +85,7 @@ void setTreeCounters(benchmark::State& state, const TreeMemorySampler::Peak& pea
   state.counters["tree_mb"] = peak.treeRssMiB;
   state.counters["app_mb"] = peak.rootRssMiB;
   state.counters["services_mb"] = peak.belowRssMiB;
+  for (const auto& [name, mib] : peak.belowRssMiBByName) state.counters[name + "_mb"] = mib;
   state.counters["tree_pss_mb"] = peak.treePssMiB;
   state.counters["text_mb"] = textMiB;
 }

@@ -28,6 +28,13 @@ Sizes sizesOf(pid_t pid) {
   return sizes;
 }
 
+std::string nameOf(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
 }  // namespace
 
 std::vector<pid_t> TreeMemorySampler::descendants(pid_t root) {
@@ -62,14 +69,21 @@ TreeMemorySampler::TreeMemorySampler(pid_t root) : m_root(root) {
       const std::vector<pid_t> below = descendants(m_root);
       const Sizes top = sizesOf(m_root);
       Sizes rest;
+      std::map<std::string, long> byName;
       for (const pid_t pid : below) {
         const Sizes sizes = sizesOf(pid);
         rest.rssKiB += sizes.rssKiB;
         rest.pssKiB += sizes.pssKiB;
+        byName[nameOf(pid)] += sizes.rssKiB;
       }
       const double treeRss = double(top.rssKiB + rest.rssKiB) / 1024.0;
-      if (treeRss > m_peak.treeRssMiB)
-        m_peak = {treeRss, double(top.rssKiB) / 1024.0, double(rest.rssKiB) / 1024.0, m_peak.treePssMiB};
+      if (treeRss > m_peak.treeRssMiB) {
+        m_peak.treeRssMiB = treeRss;
+        m_peak.rootRssMiB = double(top.rssKiB) / 1024.0;
+        m_peak.belowRssMiB = double(rest.rssKiB) / 1024.0;
+        m_peak.belowRssMiBByName.clear();
+        for (const auto& [name, kiB] : byName) m_peak.belowRssMiBByName[name] = double(kiB) / 1024.0;
+      }
       m_peak.treePssMiB = std::max(m_peak.treePssMiB, double(top.pssKiB + rest.pssKiB) / 1024.0);
       std::this_thread::sleep_for(kInterval);
     }

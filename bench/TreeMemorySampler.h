@@ -3,6 +3,8 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +24,10 @@ class TreeMemorySampler {
     double rootRssMiB = 0;   // the root's part of it
     double belowRssMiB = 0;  // the processes' below it, at that moment
     double treePssMiB = 0;   // the largest sum of proportional sets seen at one moment
+    // The processes below the root at the resident peak, by name (a
+    // service and the workers it forked share one), their resident sets
+    // added up.
+    std::map<std::string, double> belowRssMiBByName;
   };
 
   explicit TreeMemorySampler(pid_t root);

@@ -79,7 +79,7 @@ const QString& PathwardenClient::serviceName() {
 }
 
 std::shared_ptr<PathwardenClient> PathwardenClient::make(
-    const std::shared_ptr<RepositoryController>& controller) {
+    const std::shared_ptr<RepositoryController>& controller, FirstFetch first) {
   std::shared_ptr<xpc::Connection> connection = xpc::Connection::toService(serviceName());
   connection->resume();
   const std::weak_ptr<xpc::Connection> weakConnection = connection;
@@ -89,14 +89,14 @@ std::shared_ptr<PathwardenClient> PathwardenClient::make(
         return live ? PathwardenProtocol::remoteObjectProxy(live, onError) : nullptr;
       }));
   client->m_connection = std::move(connection);
-  client->start();
+  client->start(first);
   return client;
 }
 
 std::shared_ptr<PathwardenClient> PathwardenClient::make(
-    const std::shared_ptr<RepositoryController>& controller, ProxyMaker proxies) {
+    const std::shared_ptr<RepositoryController>& controller, ProxyMaker proxies, FirstFetch first) {
   std::shared_ptr<PathwardenClient> client(new PathwardenClient(controller, std::move(proxies)));
-  client->start();
+  client->start(first);
   return client;
 }
 
@@ -106,12 +106,12 @@ PathwardenClient::PathwardenClient(const std::shared_ptr<RepositoryController>& 
 
 PathwardenClient::~PathwardenClient() = default;
 
-void PathwardenClient::start() {
+void PathwardenClient::start(FirstFetch first) {
   const std::weak_ptr<PathwardenClient> weak = weak_from_this();
   m_refreshHelper = observeRefresh(kFetchTrigger, [weak](const platform::Notification&) {
     if (const auto self = weak.lock()) self->fetchStatuses();
   });
-  fetchStatuses();
+  if (first == FirstFetch::atOnce) fetchStatuses();
 }
 
 void PathwardenClient::fetchStatuses() {

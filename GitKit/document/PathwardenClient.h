@@ -50,12 +50,18 @@ class PathwardenClient final : public HasRepositoryController,
 
   static const QString& serviceName();  // "com.quendar.Pathwarden"
 
+  // When the first statuses are asked for: as the client is made, or at
+  // the first refresh (the service, started by the first request, is then
+  // not started for a window that is never refreshed).
+  enum class FirstFetch { atOnce, atFirstRefresh };
+
   // A client of the service, connected once for its lifetime. It
-  // subscribes to the refreshes and starts the first fetch.
-  static std::shared_ptr<PathwardenClient> make(const std::shared_ptr<RepositoryController>& controller);
+  // subscribes to the refreshes and starts the first fetch as `first` says.
+  static std::shared_ptr<PathwardenClient> make(const std::shared_ptr<RepositoryController>& controller,
+                                                FirstFetch first = FirstFetch::atOnce);
   // The same over another transport.
   static std::shared_ptr<PathwardenClient> make(const std::shared_ptr<RepositoryController>& controller,
-                                                ProxyMaker proxies);
+                                                ProxyMaker proxies, FirstFetch first = FirstFetch::atOnce);
   ~PathwardenClient() override;
   PathwardenClient(const PathwardenClient&) = delete;
   PathwardenClient& operator=(const PathwardenClient&) = delete;
@@ -114,7 +120,7 @@ class PathwardenClient final : public HasRepositoryController,
 
  private:
   PathwardenClient(const std::shared_ptr<RepositoryController>& controller, ProxyMaker proxies);
-  void start();
+  void start(FirstFetch first);
   // A copy of the latest answer, or no statuses.
   std::vector<FileStatus> statuses() const;
 

@@ -161,7 +161,8 @@ void RepositoryDocument::openRepository(const std::optional<QUrl>& url, bool cre
 
 void RepositoryDocument::setUp() {
   const std::shared_ptr<RepositoryController> controller = repositoryController();
-  m_services.make(controller);
+  m_services.make(controller, asksFileStatusesAtOnce() ? PathwardenClient::FirstFetch::atOnce
+                                                       : PathwardenClient::FirstFetch::atFirstRefresh);
   if (observesSelectedCommitDiff()) {
     const std::weak_ptr<Document> weak = weak_from_this();
     m_commitDiff.listen(commitDiffResultPublisher(), [weak](std::shared_ptr<const CommitDiffResult> result) {

@@ -186,6 +186,9 @@ class RepositoryDocument : public platform::ui::Document,
   std::shared_ptr<DeltaRichTextManager> richTextManager() const override;
   const std::shared_ptr<OursTheirsSelections>& oursTheirsSelections() const;
   const std::shared_ptr<PathwardenClient>& pathwardenClient() const { return m_services.pathwardenClient(); }
+  // Whether the file-status client asks for the first statuses as the
+  // document is set up, rather than at its first refresh.
+  virtual bool asksFileStatusesAtOnce() const { return true; }
   // Such a document makes its working-copy diff client when it is set up.
   virtual bool showsWorkingCopyChanges() const { return false; }
   std::shared_ptr<LocalChangesDiffManager> localChangesDiffManager() const override;

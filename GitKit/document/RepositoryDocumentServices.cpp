@@ -8,11 +8,12 @@
 
 namespace vantry {
 
-void RepositoryDocumentServices::make(const std::shared_ptr<RepositoryController>& controller) {
+void RepositoryDocumentServices::make(const std::shared_ptr<RepositoryController>& controller,
+                                      PathwardenClient::FirstFetch first) {
   m_richTextManager = std::make_shared<DeltaRichTextManager>(controller);
   if (controller->conflictStatus())
     m_oursTheirsSelections = OursTheirsSelections::make(controller->conflictStatus());
-  m_pathwardenClient = PathwardenClient::make(controller);
+  m_pathwardenClient = PathwardenClient::make(controller, first);
 }
 
 void RepositoryDocumentServices::makeLocalChangesDiffManager(

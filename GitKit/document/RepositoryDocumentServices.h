@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GitKit/document/PathwardenClient.h"
+
 #include <memory>
 
 class QObject;
@@ -9,7 +11,6 @@ namespace vantry {
 class DeltaRichTextManager;
 class LocalChangesDiffManager;
 class OursTheirsSelections;
-class PathwardenClient;
 class RepositoryController;
 
 // What a repository document makes for its repository when it is set up and
@@ -19,8 +20,9 @@ class RepositoryController;
 // client of the working copy's changes. Each is null before. Main thread.
 class RepositoryDocumentServices {
  public:
-  // Makes the first three for `controller`.
-  void make(const std::shared_ptr<RepositoryController>& controller);
+  // Makes the first three for `controller`; the file-status client asks
+  // for its first statuses as `first` says.
+  void make(const std::shared_ptr<RepositoryController>& controller, PathwardenClient::FirstFetch first);
   // Made once; bound to `window` when there is one.
   void makeLocalChangesDiffManager(const std::shared_ptr<RepositoryController>& controller, QObject* window);
 

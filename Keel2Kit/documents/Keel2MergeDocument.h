@@ -65,6 +65,10 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   // Selects the two sides of the merge and checks the file still needs
   // merging.
   void setUp() override;
+  // The merge window lists no changed files, and its status tracker reads
+  // the working copy as it opens: the file-status service waits for a
+  // refresh.
+  bool asksFileStatusesAtOnce() const override { return false; }
   // The merge window; it loads its texts once the file is known to need
   // merging.
   void makeWindowControllers() override;

@@ -107,6 +107,10 @@ class Wire::Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
+  static void releaseKept() {
+    for (std::unique_ptr<char[]>& kept : t_kept) kept.reset();
+  }
+
   void byte(std::uint8_t value) {
     room(1);
     *m_out++ = static_cast<char>(value);
@@ -196,6 +200,8 @@ class Wire::Writer {
 };
 
 thread_local std::unique_ptr<char[]> Wire::Writer::t_kept[2];
+
+void Wire::releaseKeptBuffers() { Writer::releaseKept(); }
 
 void Wire::write(Writer& writer, const Object& object, int depth) {
   switch (object.type()) {

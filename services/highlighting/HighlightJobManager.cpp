@@ -4,6 +4,7 @@
 #include "Utilities/Logging.h"
 #include "platform/Allocator.h"
 #include "platform/DispatchQueue.h"
+#include "platform/xpc/Wire.h"
 #include "services/highlighting/CurrentLexerRun.h"
 #include "services/highlighting/LexerWorker.h"
 #include "services/highlighting/PendingTexts.h"
@@ -11,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace vantry {
 
@@ -44,6 +47,15 @@ class CodedResult final : public Highlighter::Sink {
   std::optional<HighlightResultWriter> m_writer;
 };
 
+// What a run and its answer held is free once the answer is written; handed
+// back, with the buffers its frame was written through (the next large
+// answer is seconds of lexing away), it leaves the service as small as it
+// was before the request.
+void letGoOfRunMemory() {
+  xpc::Wire::releaseKeptBuffers();
+  platform::returnFreedMemoryToSystem();
+}
+
 }  // namespace
 
 HighlightJobManager& HighlightJobManager::shared() {
@@ -69,25 +81,30 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
                                     const std::optional<QString>& filename, Completion completion) {
   auto job = std::make_shared<Job>();
   job->requestId = requestId;
+  job->content = std::move(content);
   const platform::CancellationToken token = job->token;
-  // Replacing the entry releases the previous job, which cancels its run.
+  // Replacing the entry releases the previous job, which cancels its run
+  // and lets go of its text.
   m_jobs[requesterId] = std::move(job);
 
   // The run is a later item of the main queue, so requests and cancels that
   // are already waiting there reach the registry before it starts. It holds
   // the token only, never the job.
-  platform::DispatchQueue::main().async([this, token, requesterId, requestId, content = std::move(content),
-                                         lexerName, filename, completion = std::move(completion)]() mutable {
-    run(requesterId, requestId, token, std::move(content), lexerName, filename, std::move(completion));
+  platform::DispatchQueue::main().async([this, token, requesterId, requestId, lexerName, filename,
+                                         completion = std::move(completion)]() mutable {
+    run(requesterId, requestId, token, lexerName, filename, std::move(completion));
   });
 }
 
 void HighlightJobManager::run(const QString& requesterId, const QString& requestId,
-                              const platform::CancellationToken& token, std::optional<QByteArray> content,
+                              const platform::CancellationToken& token,
                               const std::optional<QString>& lexerName, const std::optional<QString>& filename,
                               Completion completion) {
-  if (const auto job = m_jobs.find(requesterId); job != m_jobs.end() && job->second->requestId == requestId)
+  std::optional<QByteArray> content;
+  if (const auto job = m_jobs.find(requesterId); job != m_jobs.end() && job->second->requestId == requestId) {
     job->second->runBegun = true;
+    content = std::exchange(job->second->content, std::nullopt);
+  }
   // What an earlier run handed on is for this run of the requester only.
   std::optional<HandedOn> handedOn;
   if (auto found = m_handedOn.extract(requesterId)) handedOn = std::move(found.mapped());
@@ -163,9 +180,7 @@ void HighlightJobManager::lexHere(const QString& requesterId, const QString& req
     askedAgain = newer || running.askedAgain();
   }
   if (coded) deliver(requesterId, requestId, key, std::move(*coded), askedAgain, completion);
-  // What the run and its answer held is free now; handed back, it leaves
-  // the service as small as it was before the request.
-  platform::returnFreedMemoryToSystem();
+  letGoOfRunMemory();
 }
 
 void HighlightJobManager::deliver(const QString& requesterId, const QString& requestId, const QByteArray& key,
@@ -189,16 +204,22 @@ void HighlightJobManager::deliver(const QString& requesterId, const QString& req
 
 bool HighlightJobManager::startWorker(const std::shared_ptr<WorkerRun>& run) {
   run->sink = std::make_shared<CodedResult>(run->requestId, run->content->size());
+  // The other texts waiting here, held until the fork is made, so that the
+  // worker can let go of its copy of their pages.
+  std::vector<QByteArray> otherTexts = PendingTexts::shared().textsOnTheirWay();
+  for (const auto& [requesterId, job] : m_jobs)
+    if (job->content) otherTexts.push_back(*job->content);
   // The reader reports on its own thread; the run is the main queue's, and
   // may be gone by then.
   const std::weak_ptr<WorkerRun> weak = run;
-  run->worker =
-      LexerWorker::start(*run->content, run->lexerName, run->filename, run->sink, [this, weak](bool lexed) {
-        platform::DispatchQueue::main().async([this, weak, lexed] {
-          if (const std::shared_ptr<WorkerRun> alive = weak.lock()) finishWorkerRun(alive, lexed);
-          platform::returnFreedMemoryToSystem();
-        });
-      });
+  run->worker = LexerWorker::start(*run->content, otherTexts, run->lexerName, run->filename, run->sink,
+                                   [this, weak](bool lexed) {
+                                     platform::DispatchQueue::main().async([this, weak, lexed] {
+                                       if (const std::shared_ptr<WorkerRun> alive = weak.lock())
+                                         finishWorkerRun(alive, lexed);
+                                       letGoOfRunMemory();
+                                     });
+                                   });
   if (!run->worker) return false;
   run->content.reset();
   return true;

@@ -62,6 +62,7 @@ class HighlightJobManager {
   struct Job {
     QString requestId;
     platform::CancellationToken token;
+    std::optional<QByteArray> content;  // until its run takes it
     bool runBegun = false;
     ~Job() { token.cancel(); }
   };
@@ -71,8 +72,8 @@ class HighlightJobManager {
 
   // The run of one registered request, on the main queue.
   void run(const QString& requesterId, const QString& requestId, const platform::CancellationToken& token,
-           std::optional<QByteArray> content, const std::optional<QString>& lexerName,
-           const std::optional<QString>& filename, Completion completion);
+           const std::optional<QString>& lexerName, const std::optional<QString>& filename,
+           Completion completion);
   // The text lexed here, holding the main queue until it is done.
   void lexHere(const QString& requesterId, const QString& requestId, const platform::CancellationToken& token,
                const QByteArray& key, QByteArray content, const std::optional<QString>& lexerName,

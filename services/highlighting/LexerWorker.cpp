@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,13 +91,31 @@ class PipeSink final : public Highlighter::Sink {
   std::vector<TokenAndRange> m_runs;
 };
 
+// In the worker: drops its copy of the pages that lie wholly inside one of
+// `others` and outside `own`. Those bytes are never read here, and pages
+// at the ends may hold something else, so they stay.
+void letGoOfOtherTexts(const std::vector<QByteArray>& others, const QByteArray& own) {
+  const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  const auto ownBegin = reinterpret_cast<std::uintptr_t>(own.constData());
+  const std::uintptr_t ownEnd = ownBegin + std::uintptr_t(own.size());
+  for (const QByteArray& other : others) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(other.constData());
+    const std::uintptr_t end = begin + std::uintptr_t(other.size());
+    if (begin < ownEnd && ownBegin < end) continue;  // the same bytes
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = end / page * page;
+    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  }
+}
+
 }  // namespace
 
 std::chrono::milliseconds LexerWorker::quietLimit() { return std::chrono::milliseconds(quietLimitMs.load()); }
 
 void LexerWorker::setQuietLimit(std::chrono::milliseconds limit) { quietLimitMs = limit.count(); }
 
-std::unique_ptr<LexerWorker> LexerWorker::start(QByteArray& text, const std::optional<QString>& lexerName,
+std::unique_ptr<LexerWorker> LexerWorker::start(QByteArray& text, const std::vector<QByteArray>& otherTexts,
+                                                const std::optional<QString>& lexerName,
                                                 const std::optional<QString>& filename,
                                                 std::shared_ptr<Highlighter::Sink> sink, Done done) {
   int ends[2];
@@ -111,6 +130,7 @@ std::unique_ptr<LexerWorker> LexerWorker::start(QByteArray& text, const std::opt
     // seeing the service end.
     if (dup2(input.get(), kWorkerOutput) < 0) return kServiceGone;
     close_range(kWorkerOutput + 1, ~0U, 0);
+    letGoOfOtherTexts(otherTexts, text);
     PipeSink pipe(kWorkerOutput);
     pipe.end(Highlighter::shared().streamUtf8(std::move(text), lexerName, filename, pipe));
     return 0;

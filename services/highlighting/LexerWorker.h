@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -36,8 +37,12 @@ class LexerWorker {
 
   // Forks the worker for `text` (let go here once the worker has it) and
   // starts reading it; none, with `text` kept, when no process could be
-  // made. The sink is the reader's until `done` has run.
-  static std::unique_ptr<LexerWorker> start(QByteArray& text, const std::optional<QString>& lexerName,
+  // made. The worker lets go at once of its copy of the pages of
+  // `otherTexts`, the service's texts that it never reads: each would
+  // otherwise stay resident twice until the worker ends. The sink is the
+  // reader's until `done` has run.
+  static std::unique_ptr<LexerWorker> start(QByteArray& text, const std::vector<QByteArray>& otherTexts,
+                                            const std::optional<QString>& lexerName,
                                             const std::optional<QString>& filename,
                                             std::shared_ptr<Highlighter::Sink> sink, Done done);
   // Ends the worker, then waits for the reader.

@@ -54,6 +54,14 @@ std::optional<QByteArray> PendingTexts::keyOnItsWay(const QString& requesterId) 
   return CurrentLexerRun::keyOf(*text, newest->m_lexerName, newest->m_filename);
 }
 
+std::vector<QByteArray> PendingTexts::textsOnTheirWay() {
+  std::vector<QByteArray> texts;
+  std::lock_guard lock(m_mutex);
+  for (const auto& [requesterId, entry] : m_onTheirWay)
+    if (entry->m_text) texts.push_back(*entry->m_text);
+  return texts;
+}
+
 void PendingTexts::letGoLocked(const QString& requesterId) {
   const auto previous = m_onTheirWay.find(requesterId);
   if (previous != m_onTheirWay.end()) previous->second->m_text.reset();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vantry {
 
@@ -46,6 +47,9 @@ class PendingTexts {
   // (`CurrentLexerRun::keyOf`) of its newer request still on its way, if
   // any. That request replaces the run's job as soon as it is registered.
   std::optional<QByteArray> keyOnItsWay(const QString& requesterId);
+
+  // The texts of every request still on its way, shared, not copied.
+  std::vector<QByteArray> textsOnTheirWay();
 
  private:
   PendingTexts() = default;

@@ -308,6 +308,22 @@ TEST_F(PathwardenClientTest, FetchesOnManualProgrammaticAndFileSystemRefreshesOn
   }
 }
 
+// A client whose first fetch waits for a refresh asks nothing (so starts
+// no service) until a refresh that fetches comes, then asks as any client.
+TEST_F(PathwardenClientTest, AFirstFetchThatWaitsForARefreshAsksNothingBefore) {
+  repo.commitFile(S("a.txt"), S("a\n"), S("first"));
+  document = open<BareDocument>(repo);
+  client = PathwardenClient::make(document->repositoryController(), fake.maker(),
+                                  PathwardenClient::FirstFetch::atFirstRefresh);
+  document->refresh(RefreshTrigger::fileStatusChange, RefreshContext::manual);
+  ASSERT_TRUE(pumpMainPastTimer(RepositoryDocument::kRefreshThrottle * 2));
+  EXPECT_TRUE(fake.calls.empty());
+  document->refresh(RefreshTrigger::filesystem, RefreshContext::manual);
+  ASSERT_TRUE(pumpMainUntil([&] { return fake.calls.size() == 1; }));
+  EXPECT_EQ(fake.calls.front().repositoryPath, QDir(repo.path()).canonicalPath());
+  answer({entry(side(DeltaType::modified, "a.txt"), std::nullopt)});
+}
+
 TEST_F(PathwardenClientTest, EachFetchReadsTheDocumentsContextAndIgnoredSetting) {
   openWithFake();
   struct Case {

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <pybind11/embed.h>
 
 #include <mutex>
@@ -226,6 +231,54 @@ TEST_F(HighlighterTest, LexerResolution) {
       EXPECT_EQ(result ? std::optional(result->lexerName) : std::nullopt, c.lexerName);
     }
   }
+}
+
+// A plug-in lexer is found where a distribution on the path declares it,
+// and a look-up that misses Pygments' own lexers loads nothing to scan
+// the installed packages where none does.
+TEST_F(HighlighterTest, PluginLexersAreLookedForWhereADistributionDeclaresThem) {
+  const auto metadataLoaded = [] {
+    py::gil_scoped_acquire gil;
+    return py::module_::import("sys").attr("modules").contains("importlib.metadata");
+  };
+  const bool loadedBefore = metadataLoaded();
+  EXPECT_FALSE(highlight(QStringLiteral("x"), "vantry-plugin"));
+  if (!loadedBefore) {
+    EXPECT_FALSE(metadataLoaded());
+  }
+
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const auto write = [&](const QString& path, const QByteArray& contents) {
+    QDir().mkpath(QFileInfo(folder.filePath(path)).absolutePath());
+    QFile file(folder.filePath(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+  };
+  write(QStringLiteral("vantry_plugin-1.0.dist-info/METADATA"),
+        "Metadata-Version: 2.1\nName: vantry-plugin\nVersion: 1.0\n");
+  write(QStringLiteral("vantry_plugin-1.0.dist-info/entry_points.txt"),
+        "[pygments.lexers]\nplugged = vantry_plugin_lexer:PluggedLexer\n");
+  write(QStringLiteral("vantry_plugin_lexer.py"),
+        "from pygments.lexer import RegexLexer\n"
+        "from pygments.token import Keyword\n"
+        "class PluggedLexer(RegexLexer):\n"
+        "    name = 'Plugged'\n"
+        "    aliases = ['vantry-plugin']\n"
+        "    tokens = {'root': [(r'.+', Keyword)]}\n");
+  const auto setPath = [&](const char* change) {
+    py::gil_scoped_acquire gil;
+    py::dict scope;
+    scope["folder"] = folder.path().toStdString();
+    py::exec(std::string("import sys\n") + change, scope);
+  };
+  setPath("sys.path.append(folder)");
+  const std::optional<HighlightResult> plugged = highlight(QStringLiteral("x"), "vantry-plugin");
+  setPath("sys.path.remove(folder)");
+  ASSERT_TRUE(plugged);
+  EXPECT_EQ(plugged->lexerName, QStringLiteral("Plugged"));
+  EXPECT_EQ(plugged->tokens.size(), 1u);
+  EXPECT_FALSE(highlight(QStringLiteral("x"), "vantry-plugin"));
 }
 
 // File names made from Pygments' file-name patterns (each wildcard filled
