@@ -8,16 +8,23 @@
 // holds the whole history and its oldest commit is selected on screen.
 // Beside it, in the same run, `git log --all --graph --oneline`. The memory
 // of the process, and of it with the services it started, is read with the
-// whole history loaded. Offscreen, at the window's own size.
+// whole history loaded. The search index is made current before the first
+// open, so that its first pass runs in no round. Offscreen, at the window's
+// own size.
+#include "GitCore/git/RepositoryCache.h"
+#include "GitCore/repository/RepositoryController.h"
 #include "GitKit/historyview/list/CommitListModel.h"
 #include "GitKit/historyview/list/CommitListRows.h"
 #include "GitKit/historyview/list/CommitListTableView.h"
 #include "GitKit/historyview/list/CommitListViewController.h"
+#include "GitKit/search/SearchIndexer.h"
+#include "GitKit/search/SearchManager.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "bench/ApplicationDocumentsForBench.h"
 #include "bench/BenchInputs.h"
 #include "bench/RepositoryDiffWindow.h"
+#include "bench/TreeMemorySampler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +32,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -219,9 +228,41 @@ std::optional<Walked> openAndGoToEnd(const QString& folder) {
   return walked;
 }
 
-void WholeHistoryOpenToEnd(benchmark::State& state) {
+// Runs the search indexer's pass over the whole history once, as the first
+// open of the repository does, so that the windows opened after find the
+// index current. False when it cannot run.
+bool indexSearchOnce(const QString& folder) {
+  static QStringList indexed;
+  if (indexed.contains(folder)) return true;
+  std::shared_ptr<RepositoryController> controller = RepositoryController::make(nullptr);
+  try {
+    controller->openRepository(QUrl::fromLocalFile(folder), false);
+  } catch (const std::exception&) {
+    return false;
+  }
+  const std::shared_ptr<SearchManager> manager = SearchManager::make(controller);
+  if (!manager || !manager->indexer()) return false;
+  bool finished = false;
+  platform::Subscription subscription =
+      manager->indexer()->passFinished().subscribe([&](int) { finished = true; });
+  if (!bench::pumpMainUntil([&] { return finished; }, std::chrono::minutes(5))) return false;
+  indexed.append(folder);
+  return true;
+}
+
+// The private commit-graphs the walk keeps for a repository without one of
+// its own, all of them.
+void removeKeptCommitGraphs() {
+  QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/commit-graphs"))
+      .removeRecursively();
+}
+
+// `firstOpen`: each round opens the repository as if for the first time,
+// with no private commit-graph kept from an earlier walk.
+void openToEnd(benchmark::State& state, bool firstOpen) {
   const QString folder = historyRepository();
   if (folder.isEmpty()) return state.SkipWithError("the history could not be generated");
+  if (!indexSearchOnce(folder)) return state.SkipWithError("the search index could not be made");
   // One untimed open reads the repository into the system's file cache and
   // starts the services.
   if (const std::optional<Walked> warm = openAndGoToEnd(folder)) {
@@ -237,7 +278,12 @@ void WholeHistoryOpenToEnd(benchmark::State& state) {
   double anonymous = 0;
   double fileBacked = 0;
   double treeResident = 0;
+  double treePss = 0;
   for (auto _ : state) {
+    if (firstOpen) removeKeptCommitGraphs();
+    // Opened again as a new process opens it, so that each round reads the
+    // commit-graph that is there now.
+    RepositoryCache::shared().removeAllObjects();
     const std::optional<Walked> walked = openAndGoToEnd(folder);
     if (!walked) return state.SkipWithError("the window did not reach the end of the history");
     state.SetIterationTime(walked->endSeconds);
@@ -248,6 +294,12 @@ void WholeHistoryOpenToEnd(benchmark::State& state) {
     anonymous = residentMiB(getpid(), "RssAnon:");
     fileBacked = residentMiB(getpid(), "RssFile:");
     treeResident = treeResidentMiB(getpid());
+    {
+      // The tree's proportional sets, over a few samples.
+      bench::TreeMemorySampler sampler(getpid());
+      QThread::msleep(50);
+      treePss = sampler.stop().treePssMiB;
+    }
     walked->document->close();
     bench::deleteClosedWindows();
   }
@@ -262,8 +314,14 @@ void WholeHistoryOpenToEnd(benchmark::State& state) {
   state.counters["rss_anon_mib"] = anonymous;
   state.counters["rss_file_mib"] = fileBacked;
   state.counters["tree_rss_mib"] = treeResident;
+  state.counters["tree_pss_mib"] = treePss;
 }
+
+void WholeHistoryOpenToEnd(benchmark::State& state) { openToEnd(state, false); }
 BENCHMARK(WholeHistoryOpenToEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void WholeHistoryFirstOpenToEnd(benchmark::State& state) { openToEnd(state, true); }
+BENCHMARK(WholeHistoryFirstOpenToEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void WholeHistoryGitLogAllGraph(benchmark::State& state) {
   const QString folder = historyRepository();

@@ -1,8 +1,11 @@
 #include "GitCore/git/CommitGraphCopy.h"
 
+#include "GitCore/git/CommitGraphBuilder.h"
 #include "GitCore/git/CommitGraphFile.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
+#include "platform/Allocator.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileWriter.h"
 
 #include <QCryptographicHash>
@@ -92,11 +95,6 @@ void appendWord(QByteArray& out, std::uint32_t value) {
   out.append(bytes, 4);
 }
 
-void appendDoubleWord(QByteArray& out, std::uint64_t value) {
-  appendWord(out, std::uint32_t(value >> 32));
-  appendWord(out, std::uint32_t(value));
-}
-
 // The layers as one graph: all commits in OID order, parent positions
 // renumbered into that order, octopus parents gathered into new extra edges.
 std::optional<QByteArray> mergedGraph(const std::vector<CommitGraphFile>& layers) {
@@ -122,12 +120,6 @@ std::optional<QByteArray> mergedGraph(const std::vector<CommitGraphFile>& layers
     if (i > 0 && std::memcmp(oidOf(order[i - 1]), oidOf(order[i]), kHashSize) == 0) return std::nullopt;
     newPosition[order[i]] = i;
   }
-
-  QByteArray fanout;
-  std::uint32_t fanoutCounts[256] = {};
-  for (std::uint32_t position : order) ++fanoutCounts[std::uint8_t(oidOf(position)[0])];
-  std::uint32_t running = 0;
-  for (std::uint32_t bucket : fanoutCounts) appendWord(fanout, running += bucket);
 
   QByteArray oids;
   oids.reserve(qsizetype(count) * kHashSize);
@@ -156,25 +148,62 @@ std::optional<QByteArray> mergedGraph(const std::vector<CommitGraphFile>& layers
     commits.append(data.sliced(kHashSize + 8));
   }
 
-  struct Chunk {
-    const char* id;
-    const QByteArray* bytes;
-  };
-  std::vector<Chunk> chunks{{"OIDF", &fanout}, {"OIDL", &oids}, {"CDAT", &commits}};
-  if (edgeCount > 0) chunks.push_back({"EDGE", &edges});
-  QByteArray out("CGPH");
-  out.append(char(1)).append(char(1)).append(char(chunks.size())).append(char(0));
-  std::uint64_t offset = 8 + (chunks.size() + 1) * 12;
-  for (const Chunk& chunk : chunks) {
-    out.append(chunk.id, 4);
-    appendDoubleWord(out, offset);
-    offset += std::uint64_t(chunk.bytes->size());
+  return CommitGraphFile::compose(oids, commits, edges);
+}
+
+// What a walk's own graph is made from: the objects folder, its list of
+// alternates, and each pack's name, size, identity and change time. A repack or a new pack changes it; a
+// loose commit added does not, and lies outside the graph. Empty when the pack folder cannot be read.
+QByteArray walkedStamp(const QString& objectsFolder) {
+  QByteArray stamp = "walked\n" + QFile::encodeName(objectsFolder) + '\n';
+  QFile alternates(infoFolder(objectsFolder) + QStringLiteral("/alternates"));
+  if (alternates.open(QIODevice::ReadOnly)) stamp += alternates.readAll() + '\n';
+  const QDir packs(objectsFolder + QStringLiteral("/pack"));
+  if (!packs.exists()) return {};
+  for (const QString& name : packs.entryList({QStringLiteral("*.pack")}, QDir::Files, QDir::Name)) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(packs.filePath(name)).constData(), &status) != 0) return {};
+    stamp += QFile::encodeName(name) + ' ' + QByteArray::number(qint64(status.st_dev)) + ' ' +
+             QByteArray::number(qint64(status.st_ino)) + ' ' + QByteArray::number(qint64(status.st_size)) +
+             ' ' + QByteArray::number(qint64(status.st_mtim.tv_sec)) + '.' +
+             QByteArray::number(qint64(status.st_mtim.tv_nsec)) + '\n';
   }
-  appendWord(out, 0);
-  appendDoubleWord(out, offset);
-  for (const Chunk& chunk : chunks) out.append(*chunk.bytes);
-  out.append(QCryptographicHash::hash(out, QCryptographicHash::Sha1));
-  return out;
+  return stamp;
+}
+
+QString copyPathFor(const QString& objectsFolder, const QByteArray& stamp) {
+  return repositoryCacheFolder(objectsFolder) + QLatin1Char('/') + hashName(stamp) +
+         QStringLiteral("/info/commit-graph");
+}
+
+// A kept copy, checked like any source before use.
+std::optional<CommitGraphFile> readCopy(const QString& path) {
+  std::optional<QByteArray> kept = readFile(path);
+  return kept ? CommitGraphFile::parse(std::move(*kept)) : std::nullopt;
+}
+
+// Writes the copy and removes those of the folder's earlier states, which
+// are never read again. False when it could not be written.
+bool keep(const QString& objectsFolder, const QString& path, const QByteArray& bytes) {
+  const QString copyFolder = QFileInfo(path).absolutePath();
+  const QString repositoryFolder = repositoryCacheFolder(objectsFolder);
+  if (!QDir().mkpath(copyFolder)) return false;
+  QFile::setPermissions(repositoryFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  try {
+    platform::FileWriter::write(path, bytes);
+  } catch (const platform::FileWriteError&) {
+    return false;
+  }
+  const QString current = QFileInfo(copyFolder).absoluteDir().dirName();
+  for (const QString& name : QDir(repositoryFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (name != current) QDir(repositoryFolder + QLatin1Char('/') + name).removeRecursively();
+  return true;
+}
+
+// Copies are written off the walk's thread, one at a time.
+platform::DispatchQueue& keepingQueue() {
+  static auto* queue = new platform::DispatchQueue(QStringLiteral("com.quendar.GitCore.CommitGraphCopy"));
+  return *queue;
 }
 
 QString objectsFolderOf(git_repository* repository) {
@@ -217,38 +246,35 @@ std::optional<QByteArray> CommitGraphCopy::build(const QString& objectsFolder) {
 std::optional<QString> CommitGraphCopy::copyPath(const QString& objectsFolder) {
   const QByteArray stamp = sourceStamp(objectsFolder);
   if (stamp.isEmpty()) return std::nullopt;
-  return repositoryCacheFolder(objectsFolder) + QLatin1Char('/') + hashName(stamp) +
-         QStringLiteral("/info/commit-graph");
+  return copyPathFor(objectsFolder, stamp);
+}
+
+std::optional<QString> CommitGraphCopy::walkedCopyPath(const QString& objectsFolder) {
+  const QByteArray stamp = walkedStamp(objectsFolder);
+  if (stamp.isEmpty()) return std::nullopt;
+  return copyPathFor(objectsFolder, stamp);
 }
 
 std::shared_ptr<const CommitGraphFile> CommitGraphCopy::install(git_repository* repository) {
   const QString objectsFolder = objectsFolderOf(repository);
   if (objectsFolder.isEmpty()) return nullptr;
-  const std::optional<QString> path = copyPath(objectsFolder);
-  if (!path) return nullptr;
-
-  // A copy found in the cache is checked like any source before use.
-  std::optional<QByteArray> kept = readFile(*path);
-  std::optional<CommitGraphFile> checked = kept ? CommitGraphFile::parse(std::move(*kept)) : std::nullopt;
-  if (!checked) {
-    std::optional<QByteArray> copy = build(objectsFolder);
-    if (!copy) return nullptr;
-    const QString copyFolder = QFileInfo(*path).absolutePath();
-    const QString repositoryFolder = repositoryCacheFolder(objectsFolder);
-    if (!QDir().mkpath(copyFolder)) return nullptr;
-    QFile::setPermissions(repositoryFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    try {
-      platform::FileWriter::write(*path, *copy);
-    } catch (const platform::FileWriteError&) {
-      return nullptr;
+  std::optional<QString> path = copyPath(objectsFolder);
+  std::optional<CommitGraphFile> checked;
+  if (path) {
+    // A copy found in the cache is checked like any source before use.
+    checked = readCopy(*path);
+    if (!checked) {
+      std::optional<QByteArray> copy = build(objectsFolder);
+      if (!copy || !keep(objectsFolder, *path, *copy)) return nullptr;
+      checked = CommitGraphFile::parse(std::move(*copy));
     }
-    checked = CommitGraphFile::parse(std::move(*copy));
-    if (!checked) return nullptr;
-    // Copies of earlier states of the source are never read again.
-    const QString current = QFileInfo(QFileInfo(copyFolder).absolutePath()).fileName();
-    for (const QString& name : QDir(repositoryFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-      if (name != current) QDir(repositoryFolder + QLatin1Char('/') + name).removeRecursively();
+  } else {
+    // Without a graph of git's, the one an earlier walk kept, if any; a
+    // damaged one is ignored and made again by the next whole walk.
+    path = walkedCopyPath(objectsFolder);
+    if (path) checked = readCopy(*path);
   }
+  if (!checked) return nullptr;
 
   const QByteArray copyObjects = QFile::encodeName(QFileInfo(QFileInfo(*path).absolutePath()).absolutePath());
   LibGitHandle<git_commit_graph> graph;
@@ -262,6 +288,33 @@ std::shared_ptr<const CommitGraphFile> CommitGraphCopy::install(git_repository* 
   // The object database owns the graph now.
   graph.release();
   return std::make_shared<const CommitGraphFile>(std::move(*checked));
+}
+
+std::shared_ptr<const CommitGraphFile> CommitGraphCopy::forWalk(git_repository* repository,
+                                                                const QList<OID>& starts) {
+  const QString objectsFolder = objectsFolderOf(repository);
+  if (objectsFolder.isEmpty()) return nullptr;
+  const std::optional<QString> path = walkedCopyPath(objectsFolder);
+  if (path) {
+    if (std::optional<CommitGraphFile> kept = readCopy(*path))
+      return std::make_shared<const CommitGraphFile>(std::move(*kept));
+  }
+  std::optional<QByteArray> bytes = CommitGraphBuilder::build(objectsFolder, starts);
+  // What the reading held (a few times the graph) goes back, not to the
+  // allocator's free lists for good.
+  platform::returnFreedMemoryToSystem();
+  if (!bytes) return nullptr;
+  std::optional<CommitGraphFile> made = CommitGraphFile::parse(*bytes);
+  if (!made) return nullptr;
+  // The file shares the bytes the walk reads, so keeping them costs no copy.
+  if (path)
+    keepingQueue().async(
+        [objectsFolder, path = *path, bytes = std::move(*bytes)] { keep(objectsFolder, path, bytes); });
+  return std::make_shared<const CommitGraphFile>(std::move(*made));
+}
+
+void CommitGraphCopy::waitUntilKept() {
+  keepingQueue().sync([] {});
 }
 
 }  // namespace vantry

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "GitCore/git/OID.h"
+
 #include <git2.h>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -21,6 +24,11 @@ class CommitGraphFile;
 // folder and the state of the source files, and is rebuilt when they
 // change; nothing is ever written into the repository. A source or a copy
 // that fails any check is ignored.
+//
+// A repository without a graph of git's gets one of its own from its first
+// whole walk (CommitGraphBuilder), kept in the same folder and keyed by the
+// objects folder's packs and alternates: a repack or a fetch that brings a
+// pack makes it stale, and a commit added loose is simply newer than it.
 class CommitGraphCopy {
  public:
   // The merged graph of the objects folder's commit-graph (the single file,
@@ -32,13 +40,29 @@ class CommitGraphCopy {
   // none when the folder has no graph.
   static std::optional<QString> copyPath(const QString& objectsFolder);
 
-  // Makes or reuses the copy for the repository's graph, hands it to the
-  // repository's object database and answers the checked copy, from which
-  // parents and root trees can be read without reading commit objects (a
-  // commit it lacks is simply newer than the graph). Null, and the object
-  // database is left as it was, when the repository has no usable graph or
-  // libgit2 refuses the copy. Runs under the caller's hold of the repository.
+  // Makes or reuses the copy for the repository's graph (without one, takes
+  // the copy a walk kept, if any), hands it to the repository's object
+  // database and answers the checked copy, from which parents and root
+  // trees can be read without reading commit objects (a commit it lacks is
+  // simply newer than the graph). Null, and the object database is left as
+  // it was, when the repository has no usable graph or libgit2 refuses the
+  // copy. Runs under the caller's hold of the repository.
   static std::shared_ptr<const CommitGraphFile> install(git_repository* repository);
+
+  // The file a walk's own graph is kept in for the objects folder's current
+  // packs; none when the folder cannot be read.
+  static std::optional<QString> walkedCopyPath(const QString& objectsFolder);
+
+  // A graph for a walk from `starts` over a repository without a graph of
+  // git's: the checked copy kept for the objects folder's current state,
+  // else one made now by reading every commit the starts reach, which is
+  // then kept on another thread. Null when none can be made (see
+  // CommitGraphBuilder). The repository is only read, without its lock.
+  static std::shared_ptr<const CommitGraphFile> forWalk(git_repository* repository, const QList<OID>& starts);
+
+  // Waits until every copy forWalk() set out to keep is written, or has
+  // failed to be.
+  static void waitUntilKept();
 };
 
 }  // namespace vantry

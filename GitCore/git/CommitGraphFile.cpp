@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 
 #include <cstring>
+#include <vector>
 
 namespace vantry {
 
@@ -28,6 +29,41 @@ bool generationsOrdered(std::uint32_t child, std::uint32_t parent) {
 }
 
 }  // namespace
+
+QByteArray CommitGraphFile::compose(QByteArrayView oids, QByteArrayView commits, QByteArrayView edges) {
+  const auto appendWord = [](QByteArray& out, std::uint32_t value) {
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    out.append(bytes, 4);
+  };
+  QByteArray fanout;
+  std::uint32_t counts[256] = {};
+  for (qsizetype at = 0; at < oids.size(); at += kHashSize) ++counts[std::uint8_t(oids[at])];
+  std::uint32_t running = 0;
+  for (std::uint32_t bucket : counts) appendWord(fanout, running += bucket);
+
+  struct Chunk {
+    const char* id;
+    QByteArrayView bytes;
+  };
+  std::vector<Chunk> chunks{{"OIDF", fanout}, {"OIDL", oids}, {"CDAT", commits}};
+  if (!edges.isEmpty()) chunks.push_back({"EDGE", edges});
+  QByteArray out("CGPH");
+  out.append(char(1)).append(char(1)).append(char(chunks.size())).append(char(0));
+  std::uint64_t offset = std::uint64_t(kHeaderSize) + (chunks.size() + 1) * kChunkEntrySize;
+  out.reserve(qsizetype(offset) + fanout.size() + oids.size() + commits.size() + edges.size() + kHashSize);
+  for (const Chunk& chunk : chunks) {
+    out.append(chunk.id, 4);
+    appendWord(out, std::uint32_t(offset >> 32));
+    appendWord(out, std::uint32_t(offset));
+    offset += std::uint64_t(chunk.bytes.size());
+  }
+  appendWord(out, 0);
+  appendWord(out, std::uint32_t(offset >> 32));
+  appendWord(out, std::uint32_t(offset));
+  for (const Chunk& chunk : chunks) out.append(chunk.bytes);
+  out.append(QCryptographicHash::hash(out, QCryptographicHash::Sha1));
+  return out;
+}
 
 std::optional<CommitGraphFile> CommitGraphFile::parse(QByteArray bytes, std::uint32_t commitsInBases,
                                                       int baseCount) {

@@ -40,6 +40,12 @@ class CommitGraphFile {
   static std::optional<CommitGraphFile> parse(QByteArray bytes, std::uint32_t commitsInBases = 0,
                                               int baseCount = 0);
 
+  // A whole graph in the one-layer form libgit2 reads: the fan-out made
+  // from `oids` (kHashSize bytes a commit, in OID order), `commits`
+  // (kCommitDataSize bytes a commit, in the same order) and the extra edges
+  // the commit data points into, if any; sealed with its SHA-1.
+  static QByteArray compose(QByteArrayView oids, QByteArrayView commits, QByteArrayView edges);
+
   std::uint32_t commitCount() const { return m_commitCount; }
   // The chunk IDs in the order of the chunk table.
   const QList<std::uint32_t>& chunkIds() const { return m_chunkIds; }

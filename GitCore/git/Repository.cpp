@@ -160,12 +160,16 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool 
   // The checked database reads no commit-graph of its own accord.
   std::shared_ptr<const CommitGraphFile> graph;
   if (readsCommitGraph && !create && shallow.isEmpty()) graph = CommitGraphCopy::install(handle.get());
-  return std::shared_ptr<Repository>(new Repository(url, std::move(handle), std::move(graph)));
+  return std::shared_ptr<Repository>(
+      new Repository(url, std::move(handle), std::move(graph), readsCommitGraph));
 }
 
 Repository::Repository(QUrl url, LibGitHandle<git_repository> handle,
-                       std::shared_ptr<const CommitGraphFile> commitGraph)
-    : m_url(std::move(url)), m_libgitObject(std::move(handle)), m_commitGraph(std::move(commitGraph)) {}
+                       std::shared_ptr<const CommitGraphFile> commitGraph, bool readsCommitGraph)
+    : m_url(std::move(url)),
+      m_libgitObject(std::move(handle)),
+      m_commitGraph(std::move(commitGraph)),
+      m_readsCommitGraph(readsCommitGraph) {}
 
 Repository::~Repository() {
   // The handle goes before libgit2 is shut down, never after.

@@ -68,9 +68,13 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   Repository& operator=(const Repository&) = delete;
 
   const QUrl& url() const { return m_url; }
-  // The checked copy of git's commit-graph that libgit2 was handed when the
-  // repository was opened; null when it has none. Immutable: no lock needed.
+  // The checked copy of git's commit-graph, or of the one an earlier walk
+  // kept (CommitGraphCopy), that libgit2 was handed when the repository was
+  // opened; null when it has none. Immutable: no lock needed.
   const std::shared_ptr<const CommitGraphFile>& commitGraph() const { return m_commitGraph; }
+  // False where make() was told to leave the commit-graph unread: a walk
+  // then makes no graph of its own either.
+  bool readsCommitGraph() const { return m_readsCommitGraph; }
   RecursiveLock& lock() const { return m_lock; }
   // Borrowed: lives as long as this repository.
   git_repository* handle() const { return m_libgitObject.object(); }
@@ -287,13 +291,14 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
 
  private:
   Repository(QUrl url, LibGitHandle<git_repository> handle,
-             std::shared_ptr<const CommitGraphFile> commitGraph);
+             std::shared_ptr<const CommitGraphFile> commitGraph, bool readsCommitGraph);
   static int& lockDepthSlot();
 
   QUrl m_url;
   mutable RecursiveLock m_lock;
   LibGitObject<git_repository> m_libgitObject;
   const std::shared_ptr<const CommitGraphFile> m_commitGraph;
+  const bool m_readsCommitGraph;
   // The remotes last looked up and the configuration entries they were
   // read from (see unlockedRemotes). Inside the lock.
   mutable QByteArray m_remoteEntries;

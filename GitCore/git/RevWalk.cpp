@@ -1,5 +1,6 @@
 #include "GitCore/git/RevWalk.h"
 
+#include "GitCore/git/CommitGraphCopy.h"
 #include "GitCore/git/CommitGraphFile.h"
 #include "GitCore/git/GenerationTopoWalk.h"
 #include "GitCore/git/LibGitError.h"
@@ -191,6 +192,7 @@ void RevWalk::handOverToLibGit() {
 
 void RevWalk::endWalk() {
   m_generationWalk.reset();
+  m_walkGraph.reset();
   m_starts.clear();
   // Whatever libgit2 was given meanwhile goes too, as at the end of its own
   // walk.
@@ -208,10 +210,17 @@ std::optional<OID> RevWalk::unlockedNext(const RevWalkClient* caller) {
   if (!m_generationWalk && !m_libgitWalks && !m_starts.isEmpty() && topological) {
     // libgit2's walker fails at the first parent a shallow clone lacks.
     QSet<OID> shallow = m_repository->shallowCommits();
-    if (m_repository->commitGraph() || !shallow.isEmpty()) {
+    std::shared_ptr<const CommitGraphFile> graph = m_repository->commitGraph();
+    // Without a graph of git's, libgit2 would read and keep every commit
+    // before its first; a graph of the walk's own reads each once, keeps
+    // none, and serves the next open.
+    if (!graph && shallow.isEmpty() && m_repository->readsCommitGraph())
+      graph = CommitGraphCopy::forWalk(m_repository->handle(), m_starts);
+    if (graph || !shallow.isEmpty()) {
+      m_walkGraph = graph;
       m_generationWalk = std::make_unique<GenerationTopoWalk>(
-          m_repository->commitGraph(), m_repository->handle(), m_starts,
-          m_sorting.contains(RevWalkOptions::time()), std::move(shallow));
+          std::move(graph), m_repository->handle(), m_starts, m_sorting.contains(RevWalkOptions::time()),
+          std::move(shallow));
       m_starts.clear();
     }
   }
@@ -257,6 +266,11 @@ std::optional<OID> RevWalk::unlockedNext(const RevWalkClient* caller) {
   LibGitError::check(status);
   m_libgitWalking = true;
   return OID(oid);
+}
+
+std::shared_ptr<const CommitGraphFile> RevWalk::walkGraph() const {
+  std::lock_guard guard(m_mutex);
+  return m_walkGraph;
 }
 
 std::optional<OID> RevWalk::next(const RevWalkClient* caller) {

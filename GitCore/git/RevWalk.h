@@ -15,6 +15,7 @@
 
 namespace vantry {
 
+class CommitGraphFile;
 class GenerationTopoWalk;
 class Repository;
 
@@ -42,9 +43,12 @@ class RevWalkClient {
 // A topological order (with or without time) of a repository with a
 // commit-graph and nothing hidden is found a commit at a time
 // (GenerationTopoWalk), in exactly libgit2's order; so is that order of a
-// shallow clone, whose roots end the walk as if they had no parents. Every
-// other walk is libgit2's, which reads the whole history before its first
-// commit. Starts are kept until the first pull decides which walk runs.
+// shallow clone, whose roots end the walk as if they had no parents. Such a
+// walk of a repository without a commit-graph reads a graph of its own
+// first (CommitGraphCopy::forWalk), unless the repository was opened not to
+// read one. Every other walk is libgit2's, which reads the whole history
+// before its first commit. Starts are kept until the first pull decides
+// which walk runs.
 class RevWalk {
  public:
   explicit RevWalk(std::shared_ptr<Repository> repository);
@@ -84,6 +88,10 @@ class RevWalk {
   // next() and the commit looked up under the repository lock. An error of
   // next() gives none; an error of the look-up throws LibGitError.
   std::optional<Commit> nextCommit(const RevWalkClient* caller);
+  // The graph the walk in progress reads, the repository's or its own; null
+  // when libgit2 walks, and before the first pull. A commit the walk gives
+  // that it lacks is newer than it.
+  std::shared_ptr<const CommitGraphFile> walkGraph() const;
 
   // Each walker has a libgit2 walker of its own.
   friend bool operator==(const RevWalk& a, const RevWalk& b) { return &a == &b; }
@@ -121,6 +129,7 @@ class RevWalk {
   QList<OID> m_handedStarts;
   bool m_libgitHides = false;
   std::unique_ptr<GenerationTopoWalk> m_generationWalk;
+  std::shared_ptr<const CommitGraphFile> m_walkGraph;
 };
 
 }  // namespace vantry

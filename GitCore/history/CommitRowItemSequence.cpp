@@ -113,8 +113,8 @@ CommitRowItemSequence::CommitRowItemSequence(std::shared_ptr<CommitIterator> com
       m_commitIterator(std::move(commitIterator)),
       m_includeTracks(includeTracks) {
   if (m_repository && m_includeTracks) m_shallowCommits = m_repository->shallowCommits();
-  if (m_repository && m_includeTracks && m_repository->commitGraph()) {
-    // Without it every commit is loaded as the walk goes.
+  if (m_repository && m_includeTracks && (m_repository->commitGraph() || m_repository->readsCommitGraph())) {
+    // Without a graph every commit is loaded as the walk goes.
     m_repository->withLock(
         [&] { LibGitError::succeeded(git_repository_odb(out(m_database), m_repository->handle())); });
   }
@@ -133,15 +133,15 @@ QStringList CommitRowItemSequence::parentSHAs(const Commit& commit) const {
   return shas;
 }
 
-std::optional<QStringList> CommitRowItemSequence::parentSHAsInGraph(const OID& oid) const {
-  const std::shared_ptr<const CommitGraphFile>& graph = m_repository->commitGraph();
+std::optional<QStringList> CommitRowItemSequence::parentSHAsInGraph(const CommitGraphFile& graph,
+                                                                    const OID& oid) {
   const std::optional<std::uint32_t> position =
-      graph->find(QByteArrayView(reinterpret_cast<const char*>(oid.oid().id), GIT_OID_RAWSZ));
+      graph.find(QByteArrayView(reinterpret_cast<const char*>(oid.oid().id), GIT_OID_RAWSZ));
   if (!position) return std::nullopt;
   QStringList shas;
-  graph->forEachParent(*position, [&](std::uint32_t parent) {
+  graph.forEachParent(*position, [&](std::uint32_t parent) {
     git_oid raw;
-    git_oid_fromraw(&raw, reinterpret_cast<const unsigned char*>(graph->oid(parent).data()));
+    git_oid_fromraw(&raw, reinterpret_cast<const unsigned char*>(graph.oid(parent).data()));
     shas.append(OID(raw).rawValue());
   });
   return shas;
@@ -172,9 +172,10 @@ void CommitRowItemSequence::buildLaterRow(CommitRowItem& row, const CommitRowIte
 }
 
 std::shared_ptr<CommitRowItem> CommitRowItemSequence::next() {
-  // With the commit-graph (which a shallow clone's repository does not
-  // read) a commit it holds gives its parents from there, and the row reads
-  // its commit only when it is drawn; others are loaded as the walk goes.
+  // With a commit-graph, git's or the walk's own (neither is read for a
+  // shallow clone), a commit it holds gives its parents from there, and the
+  // row reads its commit only when it is drawn; others are loaded as the
+  // walk goes.
   auto* sequence = dynamic_cast<CommitSequence*>(m_commitIterator.get());
   const bool readsGraph = sequence && m_database && m_shallowCommits.isEmpty();
   std::optional<OID> oid;
@@ -182,10 +183,13 @@ std::shared_ptr<CommitRowItem> CommitRowItemSequence::next() {
   std::optional<QStringList> parents;
   if (readsGraph) {
     oid = sequence->nextID();
+    // The walk has its graph from its first commit on.
+    if (oid && !m_graph) m_graph = sequence->walkGraph();
     // The graph outlives objects lost since it was written: a commit that
     // is not stored any more is loaded, which fails and ends the walk as
     // without the graph.
-    if (oid && git_odb_exists(m_database.get(), oid->get())) parents = parentSHAsInGraph(*oid);
+    if (oid && m_graph && git_odb_exists(m_database.get(), oid->get()))
+      parents = parentSHAsInGraph(*m_graph, *oid);
     if (oid && !parents) commit = sequence->load(*oid);
   } else {
     commit = m_commitIterator ? m_commitIterator->next() : std::nullopt;

@@ -15,6 +15,7 @@
 
 namespace vantry {
 
+class CommitGraphFile;
 class CommitSignatureResolver;
 class Repository;
 
@@ -40,8 +41,8 @@ class CommitRowItemSequence final : public CommitRowItemIterator {
   class RowBuilder;
 
   QStringList parentSHAs(const Commit& commit) const;
-  // The parents the commit-graph gives a commit; none when it lacks it.
-  std::optional<QStringList> parentSHAsInGraph(const OID& oid) const;
+  // The parents `graph` gives a commit; none when it lacks it.
+  static std::optional<QStringList> parentSHAsInGraph(const CommitGraphFile& graph, const OID& oid);
   void buildFirstRow(CommitRowItem& row, const QStringList& parents);
   void buildLaterRow(CommitRowItem& row, const CommitRowItem& previous, const QStringList& parents);
 
@@ -53,8 +54,10 @@ class CommitRowItemSequence final : public CommitRowItemIterator {
   bool m_includeTracks;
   std::shared_ptr<AheadBehindChecker> m_aheadBehindChecker;
   QSet<OID> m_shallowCommits;
-  // Set while the repository has a commit-graph, which then gives parents.
+  // Set where the walk may read a commit-graph, which then gives parents.
   LibGitHandle<git_odb> m_database;
+  // The walk's graph, the repository's or the walk's own, once it has one.
+  std::shared_ptr<const CommitGraphFile> m_graph;
 };
 
 }  // namespace vantry

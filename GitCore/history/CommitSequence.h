@@ -48,6 +48,12 @@ class CommitSequence final : public CommitIterator,
   // in nextWhere().
   std::optional<Commit> load(const OID& oid);
 
+  // The graph the walk reads (RevWalk::walkGraph); null once the sequence
+  // is over.
+  std::shared_ptr<const CommitGraphFile> walkGraph() const {
+    return m_enumerator ? m_enumerator->walkGraph() : nullptr;
+  }
+
   // True once a walked commit could not be loaded: the sequence is over.
   bool isEmpty() const { return m_isEmpty; }
 
