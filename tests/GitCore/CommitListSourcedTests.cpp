@@ -163,7 +163,9 @@ TEST(SourcedCommitListBeforeTheState, KeepsWhatItsWalkReadUntilTheStateDiffers) 
       return !list->isReloading() && list->count() == rows && entry &&
              entry->message().value_or(QString()).contains(S("commit %1").arg(rows));
     }));
-    if (!commitsMeanwhile) EXPECT_EQ(assignments, 1);
+    if (!commitsMeanwhile) {
+      EXPECT_EQ(assignments, 1);
+    }
     // Settled: the same state again rebuilds nothing.
     const int settled = assignments;
     list->load(Source::allBranchesAndTags(), false);
