@@ -109,6 +109,18 @@ void GenerationTopoWalk::countParents(NodeIndex index) {
   }
 }
 
+void GenerationTopoWalk::prefetchParents(NodeIndex index) const {
+  const Node& node = m_nodes[index];
+  if (!node.inGraph) return;
+  m_graph->forEachParent(node.position, [&](std::uint32_t position) {
+    // The generation and time words; a row may straddle two cache lines.
+    const char* row = m_graph->commitData(position).data();
+    __builtin_prefetch(row + CommitGraphFile::kHashSize + 8);
+    __builtin_prefetch(row + CommitGraphFile::kCommitDataSize - 1);
+    __builtin_prefetch(&m_nodeOfPosition[position]);
+  });
+}
+
 void GenerationTopoWalk::countDownTo(std::uint32_t generation) {
   if (generation >= m_countedDownTo) return;
   m_countingTo = generation;
@@ -116,11 +128,21 @@ void GenerationTopoWalk::countDownTo(std::uint32_t generation) {
     m_countingNow.push_back(m_counting.top().node);
     m_counting.pop();
   }
-  while (!m_countingNow.empty()) {
-    const NodeIndex index = m_countingNow.back();
-    m_countingNow.pop_back();
-    countParents(index);
+  // In the order they were reached, so that the commits a few places ahead
+  // are known and their parents can be on their way meanwhile.
+  while (m_countingFrom < m_countingNow.size()) {
+    if (m_countingFrom + kPrefetchDistance < m_countingNow.size())
+      prefetchParents(m_countingNow[m_countingFrom + kPrefetchDistance]);
+    countParents(m_countingNow[m_countingFrom++]);
+    // The counted front goes now and then, so that the list holds the
+    // count's frontier rather than all it has counted.
+    if (m_countingFrom >= 4096 && m_countingFrom * 2 >= m_countingNow.size()) {
+      m_countingNow.erase(m_countingNow.begin(), m_countingNow.begin() + std::ptrdiff_t(m_countingFrom));
+      m_countingFrom = 0;
+    }
   }
+  m_countingNow.clear();
+  m_countingFrom = 0;
   m_countingTo = kNotCounting;
   m_countedDownTo = generation;
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSet>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -92,6 +93,11 @@ class GenerationTopoWalk {
   // `generation`.
   void countDownTo(std::uint32_t generation);
   void countParents(NodeIndex node);
+  // Asks for the graph rows of a counted commit's parents ahead of their
+  // reading: a count meets the graph's commits in no order a cache foresees.
+  void prefetchParents(NodeIndex node) const;
+  // How many commits ahead of the one counted their parents are asked for.
+  static constexpr std::size_t kPrefetchDistance = 16;
 
   // libgit2's queue of ready commits: a binary heap, newest first, or
   // without time a stack.
@@ -118,10 +124,12 @@ class GenerationTopoWalk {
   std::vector<OutsideCommit> m_outsideGraph;
   std::priority_queue<CountingEntry> m_counting;
   // While a count runs: its lowest generation, and the commits it has still
-  // to count, which need no order among themselves.
+  // to count, which need no order among themselves (counted from the front,
+  // which m_countingFrom marks).
   static constexpr std::uint64_t kNotCounting = std::uint64_t(kInfinity) + 1;
   std::uint64_t m_countingTo = kNotCounting;
   std::vector<NodeIndex> m_countingNow;
+  std::size_t m_countingFrom = 0;
   // Every queued commit at or above this generation is counted; above
   // every generation until the first count.
   std::uint64_t m_countedDownTo = std::uint64_t(kInfinity) + 1;

@@ -27,11 +27,6 @@ platform::DispatchQueue& sourceQueue() {
   return *queue;
 }
 
-bool isPathFilter(const SelectedSourceItem& item) {
-  const auto* search = std::get_if<SelectedSourceItem::Search>(&item.value());
-  return search && search->filter;
-}
-
 }  // namespace
 
 std::shared_ptr<CommitListFacade> CommitListFacade::make(
@@ -140,11 +135,11 @@ void CommitListFacade::buildPipeline(const std::shared_ptr<RepositoryStatus>& st
       std::make_unique<platform::Throttle<Input>>(kReloadInterval, true, [weakSelf](const Input& input) {
         const std::shared_ptr<CommitListFacade> self = weakSelf.lock();
         if (!self) return;
-        // A path filter's first pair, passed while the facade is made,
-        // loads at once: its walk then runs on the pool while the window
-        // around the list is built. Every other pair is its own main-thread
-        // step, in the order passed.
-        if (!self->m_hasPassedPair && platform::DispatchQueue::isMainThread() && isPathFilter(input.item)) {
+        // The first pair, passed while the facade is made, loads at once:
+        // its walk then runs in the background while the window around the
+        // list is built. Every other pair is its own main-thread step, in
+        // the order passed.
+        if (!self->m_hasPassedPair && platform::DispatchQueue::isMainThread()) {
           self->m_hasPassedPair = true;
           self->reloadStep(input);
           return;
@@ -205,6 +200,11 @@ void CommitListFacade::reloadStep(const Input& input) {
   const std::shared_ptr<Repository> repository = m_commitList->repository();
   if (!repository) return;
   const std::uint64_t step = ++m_reloadSteps;
+  // A source given as it is needs nothing read from the repository.
+  if (const auto* source = std::get_if<Source>(&input.item.value())) {
+    m_commitList->load(*source, false);
+    return;
+  }
   sourceQueue().async([weakSelf = weak_from_this(), item = input.item, repository, step,
                        includeTrackedBranch = m_includeTrackedBranchInSource] {
     Source source = item.source(repository, includeTrackedBranch);

@@ -1,7 +1,11 @@
 #include "GitCore/history/RepositoryCommitList.h"
 
+#include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/RepositoryControllerState.h"
 #include "GitCore/repository/RepositoryStatus.h"
+
+#include <utility>
 
 namespace vantry {
 
@@ -19,8 +23,10 @@ std::shared_ptr<Repository> RepositoryCommitList::repository() const {
   return m_repositoryController->repository();
 }
 
-bool RepositoryCommitList::recordRepositoryState() {
+bool RepositoryCommitList::recordRepositoryState(bool walkReads) {
   const std::shared_ptr<RepositoryStatus>& status = m_repositoryController->status();
+  m_awaitsWalkState = walkReads && status && !status->hasBuiltState();
+  if (m_awaitsWalkState) return true;
   bool changed = false;
   const std::optional<ReflogEntry> entry =
       status ? status->state().firstHeadReflogEntry : std::optional<ReflogEntry>();
@@ -35,6 +41,17 @@ bool RepositoryCommitList::recordRepositoryState() {
     changed = true;
   }
   return changed;
+}
+
+RepositoryCommitList::SeenState RepositoryCommitList::readRepositoryState(const Repository& repository) {
+  return {RepositoryControllerState::readFirstHeadReflogEntry(repository),
+          RepositoryControllerState::readRemoteState(repository, repository.branchLists().remote)};
+}
+
+void RepositoryCommitList::adoptWalkState(SeenState seen) {
+  if (!std::exchange(m_awaitsWalkState, false)) return;
+  m_lastRefLogEntry = std::move(seen.firstHeadReflogEntry);
+  m_lastRemoteState = std::move(seen.remoteState);
 }
 
 void RepositoryCommitList::followCount(const std::optional<platform::Publisher<int>>& counts) {

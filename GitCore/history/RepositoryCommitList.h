@@ -32,10 +32,25 @@ class RepositoryCommitList : public CommitListBase {
   std::shared_ptr<Repository> repository() const override;
 
  protected:
+  // HEAD's newest reflog entry and the remote state, as a load records them.
+  struct SeenState {
+    std::optional<ReflogEntry> firstHeadReflogEntry;
+    RemoteState remoteState;
+  };
+
   // Stores HEAD's newest reflog entry and the remote state as the status
   // has them now (absent without a status); answers whether either differs
-  // from the last load.
-  bool recordRepositoryState();
+  // from the last load. Before the status has built its first state, a
+  // load whose walk reads them itself (`walkReads`) stores nothing and is
+  // told that they may differ: what its walk reads is adopted instead.
+  bool recordRepositoryState(bool walkReads = false);
+  // Whether the last load waits for its walk's reading.
+  bool awaitsWalkState() const { return m_awaitsWalkState; }
+  // Read as the status reads them, before the walk reads the references.
+  static SeenState readRepositoryState(const Repository& repository);
+  // Stores `seen` as the last load's state, unless a load has stored the
+  // status's since.
+  void adoptWalkState(SeenState seen);
   // The count follows `counts` from now on; without one it is 0.
   void followCount(const std::optional<platform::Publisher<int>>& counts);
 
@@ -46,6 +61,7 @@ class RepositoryCommitList : public CommitListBase {
  private:
   std::optional<ReflogEntry> m_lastRefLogEntry;
   std::optional<RemoteState> m_lastRemoteState;
+  bool m_awaitsWalkState = false;
   platform::Published<int> m_count{0};
   platform::Subscription m_countSubscription;
 };

@@ -52,7 +52,7 @@ void SourcedCommitList::load(const Source& source, bool forced) {
     m_source = source;
     rebuild = true;
   }
-  if (recordRepositoryState()) rebuild = true;
+  if (recordRepositoryState(true)) rebuild = true;
   if (rebuild) reload();
 }
 
@@ -69,8 +69,13 @@ void SourcedCommitList::reload() {
   // the background, and the row list is made and assigned back here.
   reloadQueue().async([weakSelf = weak_from_this(), revWalk = m_revWalk, source = m_source,
                        selected = selectedSourceItem(), resolver = commitSignatureResolver(),
-                       notifier = m_commitListNotifier, repository, token, build] {
+                       notifier = m_commitListNotifier, repository, token, build,
+                       readsState = awaitsWalkState()] {
     if (weakSelf.expired() || token.isCancelled()) return;
+    // Read before the references, so that a change after them is one the
+    // status's state shows.
+    std::optional<SeenState> seen;
+    if (readsState) seen = readRepositoryState(*repository);
     // Told on whichever thread reads the failing part: now, or as rows load.
     const auto tellNotifier = [notifier, token](const LibGitError& error) {
       platform::DispatchQueue::main().async([notifier, token, error] {
@@ -82,8 +87,9 @@ void SourcedCommitList::reload() {
     std::shared_ptr<CommitSequence> commits =
         CommitSequence::make(revWalk, source, CommitSequence::kHistorySorting, tellNotifier);
     if (!commits) {
-      platform::DispatchQueue::main().async([weakSelf, build] {
-        if (const std::shared_ptr<SourcedCommitList> self = weakSelf.lock()) self->endRebuild(build, nullptr);
+      platform::DispatchQueue::main().async([weakSelf, build, seen = std::move(seen)]() mutable {
+        if (const std::shared_ptr<SourcedCommitList> self = weakSelf.lock())
+          self->endRebuild(build, nullptr, std::move(seen));
       });
       return;
     }
@@ -93,15 +99,18 @@ void SourcedCommitList::reload() {
     // The rows are read from here on, while the main thread may still be
     // building the window that shows them.
     std::shared_ptr<GrowingCommitRowItemList> list = GrowingCommitRowItemList::make(rows, notifier, resolver);
-    platform::DispatchQueue::main().async([weakSelf, list = std::move(list), build]() mutable {
-      std::shared_ptr<SourcedCommitList> self = weakSelf.lock();
-      if (!self) return;
-      self->endRebuild(build, std::move(list));
-    });
+    platform::DispatchQueue::main().async(
+        [weakSelf, list = std::move(list), build, seen = std::move(seen)]() mutable {
+          std::shared_ptr<SourcedCommitList> self = weakSelf.lock();
+          if (!self) return;
+          self->endRebuild(build, std::move(list), std::move(seen));
+        });
   });
 }
 
-void SourcedCommitList::endRebuild(std::uint64_t build, std::shared_ptr<GrowingCommitRowItemList> rows) {
+void SourcedCommitList::endRebuild(std::uint64_t build, std::shared_ptr<GrowingCommitRowItemList> rows,
+                                   std::optional<SeenState> seen) {
+  if (seen) adoptWalkState(std::move(*seen));
   // Over before anyone hears of the new rows, unless a later reload runs.
   if (build == m_reloads) m_isReloading = false;
   if (rows) {

@@ -48,8 +48,10 @@ class SourcedCommitList final : public RepositoryCommitList,
   }
 
  private:
-  // A reload's end: its row list, or none when it gave up.
-  void endRebuild(std::uint64_t build, std::shared_ptr<GrowingCommitRowItemList> rows);
+  // A reload's end: its row list, or none when it gave up, and the state
+  // its walk read when the load waited for that.
+  void endRebuild(std::uint64_t build, std::shared_ptr<GrowingCommitRowItemList> rows,
+                  std::optional<SeenState> seen);
   void setCommitRowItems(std::shared_ptr<GrowingCommitRowItemList> rows);
 
   std::shared_ptr<GrowingCommitRowItemList> m_commitRowItems;

@@ -66,17 +66,8 @@ RepositoryControllerState RepositoryControllerState::build(const std::shared_ptr
   state.remoteBranches = std::move(branches.remote);
   state.remotes = repo.withLock([&] { return repo.unlockedRemotes(); });
 
-  if (const std::optional<Reference> head = repo.withLock([&] { return repo.headReference(); })) {
-    if (const std::optional<Reflog> reflog = repo.withLock([&] { return head->unlockedReflog(); }))
-      state.firstHeadReflogEntry = reflog->entry(0);
-  }
-
-  for (const Branch& branch : std::as_const(state.remoteBranches)) {
-    if (const std::optional<Commit> commit = commitOfReference(repo, branch.fullName()))
-      state.remoteState.insert(branch.name(), commit->oid());
-    else
-      state.remoteState.remove(branch.name());
-  }
+  state.firstHeadReflogEntry = readFirstHeadReflogEntry(repo);
+  state.remoteState = readRemoteState(repo, state.remoteBranches);
   ReferenceTargets targets = referenceTargets(repo);
   state.localState = std::move(targets.localBranches);
   state.tagState = std::move(targets.tags);
@@ -101,6 +92,26 @@ RepositoryControllerState RepositoryControllerState::build(const std::shared_ptr
     }
   }
   return state;
+}
+
+std::optional<ReflogEntry> RepositoryControllerState::readFirstHeadReflogEntry(const Repository& repository) {
+  if (const std::optional<Reference> head = repository.withLock([&] { return repository.headReference(); })) {
+    if (const std::optional<Reflog> reflog = repository.withLock([&] { return head->unlockedReflog(); }))
+      return reflog->entry(0);
+  }
+  return std::nullopt;
+}
+
+QHash<QString, std::optional<OID>> RepositoryControllerState::readRemoteState(
+    const Repository& repository, const QList<Branch>& remoteBranches) {
+  QHash<QString, std::optional<OID>> remoteState;
+  for (const Branch& branch : remoteBranches) {
+    if (const std::optional<Commit> commit = commitOfReference(repository, branch.fullName()))
+      remoteState.insert(branch.name(), commit->oid());
+    else
+      remoteState.remove(branch.name());
+  }
+  return remoteState;
 }
 
 bool branchListsEqual(const QList<Branch>& a, const QList<Branch>& b) {

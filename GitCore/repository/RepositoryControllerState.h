@@ -32,6 +32,11 @@ class RepositoryControllerState {
   // the main thread; the caller sets the file-system counter it started
   // from.
   static RepositoryControllerState build(const std::shared_ptr<Repository>& repository);
+  // The two parts of a snapshot the history reloads on, read as build()
+  // reads them.
+  static std::optional<ReflogEntry> readFirstHeadReflogEntry(const Repository& repository);
+  static QHash<QString, std::optional<OID>> readRemoteState(const Repository& repository,
+                                                            const QList<Branch>& remoteBranches);
 
   RepositoryState repositoryState = RepositoryState::normal;
   bool isHEADDetached = false;

@@ -153,6 +153,7 @@ void RepositoryStatus::runUpdate() {
     state.filesystemUpdateCount = seen;
     platform::DispatchQueue::main().async([self = std::move(self), state = std::move(state)]() mutable {
       self->m_isBuilding = false;
+      self->m_hasBuiltState = true;
       self->m_state.assign(std::move(state));
       if (std::exchange(self->m_buildWanted, false)) self->runUpdate();
     });

@@ -58,6 +58,8 @@ class RepositoryStatus : public std::enable_shared_from_this<RepositoryStatus> {
   void setIncludeSubmodules(bool include) { m_includeSubmodules = include; }
 
   const RepositoryControllerState& state() const { return m_state.wrappedValue(); }
+  // Whether state() is a built snapshot yet, not the placeholder.
+  bool hasBuiltState() const { return m_hasBuiltState; }
   // The current state at once, then every assignment (equal ones too).
   platform::Publisher<RepositoryControllerState> statePublisher() const {
     return m_state.projectedValue().publisher();
@@ -111,6 +113,7 @@ class RepositoryStatus : public std::enable_shared_from_this<RepositoryStatus> {
   std::optional<platform::Subscription> m_updater;
   std::optional<platform::Subscription> m_repositoryUpdater;
   bool m_isBuilding = false;
+  bool m_hasBuiltState = false;
   bool m_buildWanted = false;
 };
 

@@ -454,9 +454,15 @@ TEST_P(DamagedRepositoryOpening, OpensWithoutHangCrashOrWrite) {
     EXPECT_TRUE(pumpMainUntil([&] { return history->commitRowItems() != rows; }, 30s));
     EXPECT_EQ(alerts.shown.size(), 1u) << toldText().toStdString();
   }
-  const QStringList branches = listedBranches(document);
-  for (const QString& branch : damage.branches)
-    EXPECT_TRUE(branches.contains(branch)) << branch.toStdString();
+  // The branches come with the status's first state, which the history
+  // does not wait for.
+  const auto listsBranches = [&] {
+    const QStringList branches = listedBranches(document);
+    return std::all_of(damage.branches.begin(), damage.branches.end(),
+                       [&](const QString& branch) { return branches.contains(branch); });
+  };
+  EXPECT_TRUE(pumpMainUntil(listsBranches, 30s))
+      << "listed: " << listedBranches(document).join(S(", ")).toStdString();
   // Every commit shown opens its diff, the ones beside the damage too.
   const CommitListViewController* list = historyList(document);
   for (int row = 1; list && row < list->model()->rowCount(); ++row) {

@@ -131,6 +131,50 @@ TEST_F(SourcedCommitListFixture, IsReloadingUntilTheLastReloadAssignsItsRows) {
   EXPECT_EQ(std::count(reloadingAtAssignments.begin(), reloadingAtAssignments.end(), false), 0);
 }
 
+// A load made before the status has built its first state walks at once
+// and keeps what its walk read: the state that then comes, unchanged, does
+// not walk the history again; a commit made meanwhile, before or after the
+// walk read the references, is shown once the state shows it.
+TEST(SourcedCommitListBeforeTheState, KeepsWhatItsWalkReadUntilTheStateDiffers) {
+  for (const bool commitsMeanwhile : {false, true}) {
+    SCOPED_TRACE(commitsMeanwhile ? "a commit made meanwhile" : "nothing changed");
+    test::GitRepo repo;
+    for (int i = 1; i <= 3; ++i) repo.commitFile(S("f.txt"), QString::number(i), S("commit %1").arg(i));
+    test::OpenedRepository opened(repo);
+    const std::shared_ptr<RepositoryStatus> status = opened.controller->status();
+    ASSERT_TRUE(status);
+    // The status's state is assigned on the main thread, which has not run.
+    ASSERT_FALSE(status->hasBuiltState());
+    auto list = std::make_shared<SourcedCommitList>(
+        std::weak_ptr<CommitListNotifier>(), std::make_shared<RevWalk>(opened.controller->repository()),
+        opened.controller, nullptr, std::weak_ptr<HasSelectedSourceItem>());
+    int assignments = 0;
+    const platform::Subscription counting = list->commitRowItemsPublisher().subscribe(
+        [&](const std::shared_ptr<GrowingCommitRowItemList>& rows) { assignments += rows ? 1 : 0; });
+    list->load(Source::allBranchesAndTags(), false);
+    if (commitsMeanwhile) repo.commitFile(S("f.txt"), S("4"), S("commit 4"));
+    const int rows = commitsMeanwhile ? 4 : 3;
+    ASSERT_TRUE(test::OpenedRepository::waitFor([&] { return assignments == 1 && !list->isReloading(); }));
+    ASSERT_TRUE(test::OpenedRepository::waitFor([&] {
+      // The facade loads again at each state; the last one shows the commit.
+      if (!status->hasBuiltState()) return false;
+      list->load(Source::allBranchesAndTags(), false);
+      const std::optional<ReflogEntry>& entry = status->state().firstHeadReflogEntry;
+      return !list->isReloading() && list->count() == rows && entry &&
+             entry->message().value_or(QString()).contains(S("commit %1").arg(rows));
+    }));
+    if (!commitsMeanwhile) {
+      EXPECT_EQ(assignments, 1);
+    }
+    // Settled: the same state again rebuilds nothing.
+    const int settled = assignments;
+    list->load(Source::allBranchesAndTags(), false);
+    test::pumpMainFor(200ms);
+    EXPECT_EQ(assignments, settled);
+    EXPECT_EQ(list->count(), rows);
+  }
+}
+
 namespace {
 
 // A history of topic branches forked from older mainline commits and
