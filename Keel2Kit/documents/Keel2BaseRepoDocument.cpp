@@ -1,6 +1,8 @@
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 
 #include "GitCore/history/CommitListFacade.h"
+#include "GitCore/history/GrowingCommitRowItemList.h"
+#include "GitCore/history/SourcedCommitList.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/search/SearchManager.h"
 #include "GitKit/search/SearchProgress.h"
@@ -49,12 +51,48 @@ void Keel2BaseRepoDocument::setUp() {
   Keel2BaseDocument::setUp();
   // Without a caches folder the manager keeps no index and finds commits
   // by revision only.
-  if (!m_searchManager) m_searchManager = SearchManager::make(repositoryController());
+  if (!m_searchManager) {
+    SearchManager::Options options;
+    options.holdsIndexing = true;
+    m_searchManager = SearchManager::make(repositoryController(), options);
+    releaseIndexingAfterHistoryWalk();
+  }
   attachSearcher();
   if (!m_searchProgress) {
     const auto self = std::dynamic_pointer_cast<SearchClient>(shared_from_this());
     m_searchProgress = std::make_shared<DocumentSearchProgress>(self);
   }
+}
+
+void Keel2BaseRepoDocument::releaseIndexingAfterHistoryWalk() {
+  if (!m_searchManager) return;
+  const std::shared_ptr<CommitListFacade> list = commitList();
+  if (!list || !list->commitList()) {
+    m_searchManager->releaseIndexing();
+    return;
+  }
+  const QPointer<Keel2BaseRepoDocument> self(this);
+  // The rows of the latest walk, which a new source or a reload replaces.
+  m_historyRowsListener = list->commitList()->commitRowItemsPublisher().subscribe(
+      [self](const std::shared_ptr<GrowingCommitRowItemList>& rows) {
+        if (!self || !rows) return;
+        const std::weak_ptr<GrowingCommitRowItemList> weakRows = rows;
+        self->m_historyCountListener =
+            rows->numberOfAvailableItemsPublisher().subscribe([self, weakRows](int) {
+              const std::shared_ptr<GrowingCommitRowItemList> current = weakRows.lock();
+              if (!self || !current || current->isLoading() || !self->m_searchManager) return;
+              self->m_searchManager->releaseIndexing();
+              // Dropped later: a subscription is not cancelled from its own delivery.
+              QMetaObject::invokeMethod(
+                  self.data(),
+                  [self] {
+                    if (!self) return;
+                    self->m_historyCountListener.reset();
+                    self->m_historyRowsListener.reset();
+                  },
+                  Qt::QueuedConnection);
+            });
+      });
 }
 
 void Keel2BaseRepoDocument::attachSearcher() {
