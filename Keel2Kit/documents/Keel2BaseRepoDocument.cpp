@@ -72,25 +72,37 @@ void Keel2BaseRepoDocument::releaseIndexingAfterHistoryWalk() {
     return;
   }
   const QPointer<Keel2BaseRepoDocument> self(this);
+  const auto release = [self] {
+    if (!self || !self->m_searchManager) return;
+    self->m_searchManager->releaseIndexing();
+    // Dropped later: a subscription is not cancelled from its own delivery.
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self] {
+          if (!self) return;
+          self->m_historyListListener.reset();
+          self->m_historyCountListener.reset();
+          self->m_historyRowsListener.reset();
+        },
+        Qt::QueuedConnection);
+  };
+  // A window that shows another list (a file's history) walks no whole
+  // history: nothing to wait for.
+  const std::weak_ptr<CommitListProtocol> sourced =
+      std::static_pointer_cast<CommitListProtocol>(list->commitList());
+  m_historyListListener = list->currentCommitListPublisher().subscribe(
+      [sourced, release](const std::shared_ptr<CommitListProtocol>& current) {
+        if (current && current != sourced.lock()) release();
+      });
   // The rows of the latest walk, which a new source or a reload replaces.
   m_historyRowsListener = list->commitList()->commitRowItemsPublisher().subscribe(
-      [self](const std::shared_ptr<GrowingCommitRowItemList>& rows) {
+      [self, release](const std::shared_ptr<GrowingCommitRowItemList>& rows) {
         if (!self || !rows) return;
         const std::weak_ptr<GrowingCommitRowItemList> weakRows = rows;
         self->m_historyCountListener =
-            rows->numberOfAvailableItemsPublisher().subscribe([self, weakRows](int) {
+            rows->numberOfAvailableItemsPublisher().subscribe([weakRows, release](int) {
               const std::shared_ptr<GrowingCommitRowItemList> current = weakRows.lock();
-              if (!self || !current || current->isLoading() || !self->m_searchManager) return;
-              self->m_searchManager->releaseIndexing();
-              // Dropped later: a subscription is not cancelled from its own delivery.
-              QMetaObject::invokeMethod(
-                  self.data(),
-                  [self] {
-                    if (!self) return;
-                    self->m_historyCountListener.reset();
-                    self->m_historyRowsListener.reset();
-                  },
-                  Qt::QueuedConnection);
+              if (current && !current->isLoading()) release();
             });
       });
 }

@@ -125,6 +125,7 @@ class Keel2BaseRepoDocument : public Keel2BaseDocument,
   std::optional<SearchFailure> m_searchFailure;
   std::optional<platform::Subscription> m_searchingListener;
   std::optional<platform::Subscription> m_failureListener;
+  std::optional<platform::Subscription> m_historyListListener;
   std::optional<platform::Subscription> m_historyRowsListener;
   std::optional<platform::Subscription> m_historyCountListener;
 };
