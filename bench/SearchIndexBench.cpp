@@ -162,8 +162,9 @@ BENCHMARK(SearchIndexFirstPassGitLogNameOnly)->Unit(benchmark::kMillisecond)->Us
 
 // An open of a repository whose index holds the whole history: with the
 // state the last pass saved (cut_short:0), and with a state that names no
-// youngest commit (cut_short:1), as after first passes that refreshes cut
-// short, so that the pass walks the whole history. Either adds nothing.
+// youngest commit (cut_short:1), so that the pass cannot stop at reading
+// the references and walks from them, leaving out the tips the index
+// keeps. Either adds nothing.
 // Beside it, the ids of that history from git.
 void SearchIndexReopen(benchmark::State& state) {
   CacheHome cache;

@@ -1,7 +1,9 @@
 // The search index brought up to date after one new commit: a copy of the
 // generated history of 10,000 commits, indexed once, then a commit added on
 // HEAD and the indexer's refresh timed until its pass has put the commit
-// into the index; and the pass over an index that is current already.
+// into the index; and the pass over an index that is current already. Each
+// is timed to the moment the pass's end reaches the main thread: an event
+// loop that waits for more events may return well after it.
 // Beside them, `git log -1` over the same copy.
 #include "GitCore/git/OID.h"
 #include "GitCore/git/Repository.h"
@@ -88,11 +90,14 @@ void SearchIndexRefresh(benchmark::State& state) {
   const auto repository = vantry::bench::openRepository(copy.path, true);
   auto host = std::make_shared<vantry::bench::SearchBenchHost>(repository);
   std::vector<int> passes;
+  Clock::time_point finished;
   // The first pass, untimed, indexes the whole history, as the application
   // has done before the user adds a commit.
   std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(repository, host);
-  platform::Subscription subscription =
-      indexer->passFinished().subscribe([&](int count) { passes.push_back(count); });
+  platform::Subscription subscription = indexer->passFinished().subscribe([&](int count) {
+    passes.push_back(count);
+    finished = Clock::now();
+  });
   while (passes.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const int indexed = passes.front();
   int number = 0;
@@ -105,9 +110,10 @@ void SearchIndexRefresh(benchmark::State& state) {
     passes.clear();
     const Clock::time_point start = Clock::now();
     indexer->refreshIndex();
-    while (passes.empty() || !host->messageIndex()->containsDocument(document))
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    while (passes.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    state.SetIterationTime(std::chrono::duration<double>(finished - start).count());
+    if (!host->messageIndex()->containsDocument(document))
+      return state.SkipWithError("the pass ended without the new commit in the index");
     if (passes.front() != 1) return state.SkipWithError("the pass did not add exactly the new commit");
   }
   state.counters["indexed_before"] = double(indexed);
@@ -127,16 +133,19 @@ void SearchIndexRefreshCurrent(benchmark::State& state) {
   const auto repository = vantry::bench::openRepository(copy.path, true);
   auto host = std::make_shared<vantry::bench::SearchBenchHost>(repository);
   std::vector<int> passes;
+  Clock::time_point finished;
   std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(repository, host);
-  platform::Subscription subscription =
-      indexer->passFinished().subscribe([&](int count) { passes.push_back(count); });
+  platform::Subscription subscription = indexer->passFinished().subscribe([&](int count) {
+    passes.push_back(count);
+    finished = Clock::now();
+  });
   while (passes.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   for (auto _ : state) {
     passes.clear();
     const Clock::time_point start = Clock::now();
     indexer->refreshIndex();
     while (passes.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    state.SetIterationTime(std::chrono::duration<double>(finished - start).count());
     if (passes.front() != 0) return state.SkipWithError("a pass over a current index added commits");
   }
   subscription = platform::Subscription();

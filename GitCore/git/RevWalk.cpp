@@ -160,6 +160,14 @@ void RevWalk::push(const OID& oid) {
   if (const std::optional<OID> commit = startCommit(oid, false)) pushStart(*commit);
 }
 
+bool RevWalk::pushIfCommit(const OID& oid) {
+  libgitObject();
+  std::lock_guard guard(m_mutex);
+  const std::optional<OID> commit = startCommit(oid, true);
+  if (commit) pushStart(*commit);
+  return commit.has_value();
+}
+
 void RevWalk::pushReference(const QString& name) {
   libgitObject();
   std::lock_guard guard(m_mutex);

@@ -75,6 +75,9 @@ class RevWalk {
   void pushHead();
   void pushGlob(const QString& glob);
   void push(const OID& oid);
+  // push() for a start that may name a tree or a blob (a tag of one), which
+  // is skipped as a glob skips it: false, nothing pushed and nothing logged.
+  bool pushIfCommit(const OID& oid);
   void pushReference(const QString& name);
   void hideReference(const QString& name);
   // Leaves out `commit` and its ancestors.

@@ -43,6 +43,10 @@ QByteArray documentsTable(SearchCategory category) {
 QByteArray textTable(SearchCategory category) {
   return (rawValue(category) + QStringLiteral("_text")).toUtf8();
 }
+// A row for each commit that added a document kept with `replace` false.
+QByteArray additionsTable(SearchCategory category) {
+  return (rawValue(category) + QStringLiteral("_additions")).toUtf8();
+}
 QByteArray timeIndex(SearchCategory category) {
   return (rawValue(category) + QStringLiteral("_documents_time")).toUtf8();
 }
@@ -159,7 +163,8 @@ std::shared_ptr<IndexDatabase> IndexDatabase::open(const QString& path) {
     return nullptr;
   // Reading the schema is the first read of the file: a damaged file fails here.
   if (!database->execute("PRAGMA journal_mode=WAL") || !database->execute("PRAGMA synchronous=NORMAL") ||
-      !database->execute("SELECT count(*) FROM sqlite_schema"))
+      !database->execute("SELECT count(*) FROM sqlite_schema") ||
+      !database->execute("CREATE TABLE IF NOT EXISTS walk_tips(id TEXT PRIMARY KEY, whole INTEGER NOT NULL)"))
     return nullptr;
   sqlite3_progress_handler(handle, 1000, progressHandler, nullptr);
   databases[path] = database;
@@ -213,6 +218,10 @@ bool IndexDatabase::prepareCategory(SearchCategory category) {
   std::lock_guard lock(m_mutex);
   const QByteArray documents = "CREATE TABLE IF NOT EXISTS " + documentsTable(category) +
                                "(id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE, time INTEGER NOT NULL)";
+  const QByteArray additions = "CREATE TABLE IF NOT EXISTS " + additionsTable(category) +
+                               "(document INTEGER NOT NULL, time INTEGER NOT NULL)";
+  const QByteArray additionsIndex = "CREATE INDEX IF NOT EXISTS " + additionsTable(category) +
+                                    "_document ON " + additionsTable(category) + "(document)";
   const QByteArray text =
       "CREATE VIRTUAL TABLE IF NOT EXISTS " + textTable(category) + " USING fts5(text, tokenize='trigram')";
   // In the order hits without a rank are listed, so that a search reads the
@@ -220,7 +229,8 @@ bool IndexDatabase::prepareCategory(SearchCategory category) {
   // before the time was kept has no such column: the file cannot be used.
   const QByteArray times = "CREATE INDEX IF NOT EXISTS " + timeIndex(category) + " ON " +
                            documentsTable(category) + "(time DESC, id)";
-  if (!execute(documents.constData()) || !execute(text.constData()) || !execute(times.constData()))
+  if (!execute(documents.constData()) || !execute(text.constData()) || !execute(times.constData()) ||
+      !execute(additions.constData()) || !execute(additionsIndex.constData()))
     return false;
   if (std::find(m_categories.begin(), m_categories.end(), category) == m_categories.end())
     m_categories.push_back(category);
@@ -248,7 +258,16 @@ bool IndexDatabase::addDocumentLocked(SearchCategory category, const Document& d
   qint64 id = -1;
   if (sqlite3_step(find.statement) == SQLITE_ROW) id = sqlite3_column_int64(find.statement, 0);
   if (id >= 0) {
-    if (!replace) return true;
+    if (!replace) {
+      // One more commit adds it; the newest of them gives its time, as the
+      // first met of a walk that goes newest first.
+      Statement time(
+          keptStatement("UPDATE " + documentsTable(category) + " SET time = max(time, ?1) WHERE id = ?2"));
+      if (!time) return false;
+      time.bind(1, document.time);
+      time.bind(2, id);
+      return sqlite3_step(time.statement) == SQLITE_DONE && addAddition(category, id, document.time);
+    }
     Statement update(keptStatement("UPDATE " + textTable(category) + " SET text = ?1 WHERE rowid = ?2"));
     Statement updateTime(
         keptStatement("UPDATE " + documentsTable(category) + " SET time = ?1 WHERE id = ?2"));
@@ -266,9 +285,20 @@ bool IndexDatabase::addDocumentLocked(SearchCategory category, const Document& d
   if (sqlite3_step(insert.statement) != SQLITE_DONE) return false;
   Statement insertText(keptStatement("INSERT INTO " + textTable(category) + "(rowid, text) VALUES (?1, ?2)"));
   if (!insertText) return false;
-  insertText.bind(1, sqlite3_last_insert_rowid(m_database));
+  const qint64 inserted = sqlite3_last_insert_rowid(m_database);
+  insertText.bind(1, inserted);
   insertText.bind(2, document.text);
-  return sqlite3_step(insertText.statement) == SQLITE_DONE;
+  return sqlite3_step(insertText.statement) == SQLITE_DONE &&
+         (replace || addAddition(category, inserted, document.time));
+}
+
+bool IndexDatabase::addAddition(SearchCategory category, qint64 id, qint64 time) {
+  Statement insert(
+      keptStatement("INSERT INTO " + additionsTable(category) + "(document, time) VALUES (?1, ?2)"));
+  if (!insert) return false;
+  insert.bind(1, id);
+  insert.bind(2, time);
+  return sqlite3_step(insert.statement) == SQLITE_DONE;
 }
 
 bool IndexDatabase::addDocument(SearchCategory category, const QString& url, const QString& text,
@@ -311,18 +341,113 @@ std::vector<QByteArray> IndexDatabase::documentURLs(SearchCategory category) {
 bool IndexDatabase::removeDocument(SearchCategory category, const QString& url) {
   std::lock_guard lock(m_mutex);
   if (!m_database || !beginWrite()) return false;
-  Statement find(m_database, "SELECT id FROM " + documentsTable(category) + " WHERE url = ?1");
+  return removeDocumentLocked(category, url);
+}
+
+int IndexDatabase::removeAdditions(SearchCategory category, const std::vector<Document>& additions) {
+  std::lock_guard lock(m_mutex);
+  if (!m_database || !beginWrite()) return 0;
+  int removed = 0;
+  for (const Document& addition : additions)
+    if (removeAdditionLocked(category, addition)) ++removed;
+  return removed;
+}
+
+bool IndexDatabase::removeDocumentLocked(SearchCategory category, const QString& url) {
+  Statement find(keptStatement("SELECT id FROM " + documentsTable(category) + " WHERE url = ?1"));
   if (!find) return false;
   find.bind(1, url);
   if (sqlite3_step(find.statement) != SQLITE_ROW) return true;
-  const qint64 id = sqlite3_column_int64(find.statement, 0);
-  Statement removeText(m_database, "DELETE FROM " + textTable(category) + " WHERE rowid = ?1");
-  Statement removeDocument(m_database, "DELETE FROM " + documentsTable(category) + " WHERE id = ?1");
-  if (!removeText || !removeDocument) return false;
+  return removeDocumentLocked(category, sqlite3_column_int64(find.statement, 0));
+}
+
+bool IndexDatabase::removeDocumentLocked(SearchCategory category, qint64 id) {
+  Statement removeText(keptStatement("DELETE FROM " + textTable(category) + " WHERE rowid = ?1"));
+  Statement removeDocument(keptStatement("DELETE FROM " + documentsTable(category) + " WHERE id = ?1"));
+  Statement removeAdditions(
+      keptStatement("DELETE FROM " + additionsTable(category) + " WHERE document = ?1"));
+  if (!removeText || !removeDocument || !removeAdditions) return false;
   removeText.bind(1, id);
   removeDocument.bind(1, id);
+  removeAdditions.bind(1, id);
   return sqlite3_step(removeText.statement) == SQLITE_DONE &&
-         sqlite3_step(removeDocument.statement) == SQLITE_DONE;
+         sqlite3_step(removeDocument.statement) == SQLITE_DONE &&
+         sqlite3_step(removeAdditions.statement) == SQLITE_DONE;
+}
+
+bool IndexDatabase::removeAdditionLocked(SearchCategory category, const Document& addition) {
+  Statement find(keptStatement("SELECT id FROM " + documentsTable(category) + " WHERE url = ?1"));
+  if (!find) return false;
+  find.bind(1, addition.url);
+  if (sqlite3_step(find.statement) != SQLITE_ROW) return true;
+  const qint64 id = sqlite3_column_int64(find.statement, 0);
+  const QByteArray additions = additionsTable(category);
+  Statement remove(keptStatement("DELETE FROM " + additions + " WHERE rowid = (SELECT rowid FROM " +
+                                 additions + " WHERE document = ?1 AND time = ?2 LIMIT 1)"));
+  // The time the remaining additions give, as a walk of them alone would.
+  Statement newest(keptStatement("SELECT max(time) FROM " + additions + " WHERE document = ?1"));
+  if (!remove || !newest) return false;
+  remove.bind(1, id);
+  remove.bind(2, addition.time);
+  if (sqlite3_step(remove.statement) != SQLITE_DONE) return false;
+  newest.bind(1, id);
+  if (sqlite3_step(newest.statement) != SQLITE_ROW) return false;
+  if (sqlite3_column_type(newest.statement, 0) == SQLITE_NULL) return removeDocumentLocked(category, id);
+  Statement time(keptStatement("UPDATE " + documentsTable(category) + " SET time = ?1 WHERE id = ?2"));
+  if (!time) return false;
+  time.bind(1, sqlite3_column_int64(newest.statement, 0));
+  time.bind(2, id);
+  return sqlite3_step(time.statement) == SQLITE_DONE;
+}
+
+bool IndexDatabase::removeAllDocuments() {
+  std::lock_guard lock(m_mutex);
+  if (!m_database || !beginWrite()) return false;
+  bool removed = execute("DELETE FROM walk_tips");
+  for (SearchCategory category : m_categories) {
+    removed = execute(("DELETE FROM " + additionsTable(category)).constData()) && removed;
+    removed = execute(("DELETE FROM " + textTable(category)).constData()) && removed;
+    removed = execute(("DELETE FROM " + documentsTable(category)).constData()) && removed;
+  }
+  return removed;
+}
+
+std::vector<IndexDatabase::Tip> IndexDatabase::tips() {
+  std::lock_guard lock(m_mutex);
+  std::vector<Tip> tips;
+  Statement all(keptStatement("SELECT id, whole FROM walk_tips"));
+  if (!all) return tips;
+  while (sqlite3_step(all.statement) == SQLITE_ROW) {
+    const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(all.statement, 0));
+    tips.push_back({QString::fromUtf8(id ? id : ""), sqlite3_column_int(all.statement, 1) != 0});
+  }
+  return tips;
+}
+
+bool IndexDatabase::addStartedTips(const std::vector<QString>& ids) {
+  std::lock_guard lock(m_mutex);
+  if (!m_database || !beginWrite()) return false;
+  Statement insert(keptStatement("INSERT OR IGNORE INTO walk_tips(id, whole) VALUES (?1, 0)"));
+  if (!insert) return false;
+  for (const QString& id : ids) {
+    insert.bind(1, id);
+    if (sqlite3_step(insert.statement) != SQLITE_DONE) return false;
+    sqlite3_reset(insert.statement);
+  }
+  return true;
+}
+
+bool IndexDatabase::replaceTips(const std::vector<QString>& ids) {
+  std::lock_guard lock(m_mutex);
+  if (!m_database || !beginWrite() || !execute("DELETE FROM walk_tips")) return false;
+  Statement insert(keptStatement("INSERT OR IGNORE INTO walk_tips(id, whole) VALUES (?1, 1)"));
+  if (!insert) return false;
+  for (const QString& id : ids) {
+    insert.bind(1, id);
+    if (sqlite3_step(insert.statement) != SQLITE_DONE) return false;
+    sqlite3_reset(insert.statement);
+  }
+  return true;
 }
 
 void IndexDatabase::flush() {

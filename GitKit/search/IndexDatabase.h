@@ -21,7 +21,7 @@ namespace vantry {
 // index of that file so that the file has one writer. Each category has a
 // table of document URLs and an FTS5 trigram table of their texts, joined
 // by row id. Each document keeps the time of its commit, by which hits of
-// equal rank come newest first. Additions collect in a transaction that
+// equal rank come newest first, and the commits that added it. Additions collect in a transaction that
 // flush() commits.
 //
 // Thread-safe: every call takes the connection's lock. After close() every
@@ -45,7 +45,8 @@ class IndexDatabase {
 
   // Makes the category's tables; false when the file refuses them.
   bool prepareCategory(SearchCategory category);
-  // With `replace` false an existing document keeps its text and time.
+  // With `replace` false the addition is counted, with its time, and an
+  // existing document keeps its text and takes the newer of the two times.
   // `time`: the commit's time, seconds since the epoch.
   bool addDocument(SearchCategory category, const QString& url, const QString& text, bool replace,
                    qint64 time = 0);
@@ -62,6 +63,29 @@ class IndexDatabase {
   // documents one at a time.
   std::vector<QByteArray> documentURLs(SearchCategory category);
   bool removeDocument(SearchCategory category, const QString& url);
+  // Takes back one addition of each document's URL with its time (the text
+  // is not read): a document without additions left goes, one with some
+  // takes the newest of their times; a document that was replaced has none.
+  // Answers how many held.
+  int removeAdditions(SearchCategory category, const std::vector<Document>& additions);
+  // Every document of every prepared category, and the tips.
+  bool removeAllDocuments();
+
+  // Where walks of the history started, as the ids of their starting
+  // points: `whole` for the walk that last reached its end, whose every
+  // commit the indexes hold; the others for walks that started since and
+  // may have added some of theirs. Written with the additions, so that a
+  // flush makes both lasting at once.
+  struct Tip {
+    QString id;
+    bool whole = false;
+    friend bool operator==(const Tip&, const Tip&) = default;
+  };
+  std::vector<Tip> tips();
+  // Adds the starts of a walk that begins, leaving the tips it already has.
+  bool addStartedTips(const std::vector<QString>& ids);
+  // The starts of a walk that reached its end, in place of every tip.
+  bool replaceTips(const std::vector<QString>& ids);
   void flush();
   // A long run of additions: until endBulkWrite() the text tables write
   // their parts without merging them on the way (SQLite still merges a level
@@ -95,6 +119,10 @@ class IndexDatabase {
   // it cannot be prepared (a category without its tables).
   sqlite3_stmt* keptStatement(const QByteArray& sql);
   bool addDocumentLocked(SearchCategory category, const Document& document, bool replace);
+  bool addAddition(SearchCategory category, qint64 id, qint64 time);
+  bool removeDocumentLocked(SearchCategory category, const QString& url);
+  bool removeDocumentLocked(SearchCategory category, qint64 id);
+  bool removeAdditionLocked(SearchCategory category, const Document& addition);
 
   const QString m_path;
   std::mutex m_mutex;

@@ -16,8 +16,9 @@ namespace vantry {
 struct IndexState {
   // Raised when an index made before would be read wrongly: a state of
   // another version makes its index be built again. Since 2 each document
-  // keeps its commit's time, which hits are ordered by.
-  static constexpr std::int64_t kCurrentVersion = 2;
+  // keeps its commit's time, which hits are ordered by; since 3 the index
+  // keeps the tips of its walks and counts the additions of each file.
+  static constexpr std::int64_t kCurrentVersion = 3;
 
   std::int64_t version = kCurrentVersion;
   // The first commit of the last pass that reached its end.

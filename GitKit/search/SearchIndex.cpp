@@ -72,6 +72,10 @@ std::vector<OID> SearchIndex::commitIDs() const {
 
 bool SearchIndex::removeDocument(const QString& url) { return m_database->removeDocument(m_category, url); }
 
+int SearchIndex::removeAdditions(const std::vector<IndexDatabase::Document>& additions) {
+  return m_database->removeAdditions(m_category, additions);
+}
+
 void SearchIndex::flush() { m_database->flush(); }
 
 void SearchIndex::beginBulkWrite() { m_database->beginBulkWrite(); }

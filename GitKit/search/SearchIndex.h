@@ -42,6 +42,8 @@ class SearchIndex {
   // sorted, read at once.
   std::vector<OID> commitIDs() const;
   bool removeDocument(const QString& url);
+  // IndexDatabase::removeAdditions() in the category.
+  int removeAdditions(const std::vector<IndexDatabase::Document>& additions);
   void flush();
   // IndexDatabase::beginBulkWrite() and endBulkWrite() of the index's file.
   void beginBulkWrite();

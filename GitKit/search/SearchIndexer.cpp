@@ -1,6 +1,7 @@
 #include "GitKit/search/SearchIndexer.h"
 
 #include "GitCore/git/Commit.h"
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
 #include "GitCore/git/TreeCache.h"
@@ -8,6 +9,7 @@
 #include "GitCore/repository/RefreshCenter.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryControllerDelegate.h"
+#include "GitCore/repository/Source.h"
 #include "GitKit/search/AddedFileFinder.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexerHost.h"
@@ -22,6 +24,9 @@
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace vantry {
 
@@ -126,6 +131,99 @@ QString referencesDigest(Repository::ReferenceTargets targets) {
   return QString::fromLatin1(hash.result().toHex());
 }
 
+// HEAD's commit and every reference's target, once each, sorted.
+std::vector<OID> startingPoints(const Repository::ReferenceTargets& targets) {
+  std::vector<OID> points;
+  points.reserve(targets.references.size() + 1);
+  if (targets.head) points.push_back(*targets.head);
+  for (const auto& [name, target] : targets.references) points.push_back(target);
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
+}
+
+std::vector<QString> rawValues(const std::vector<OID>& oids) {
+  std::vector<QString> values;
+  values.reserve(oids.size());
+  for (const OID& oid : oids) values.push_back(oid.rawValue());
+  return values;
+}
+
+// The client of a walk that no history list shares.
+class OwnWalkClient final : public RevWalkClient {};
+
+// Takes out of both indexes the commits that walks from the stored tips
+// reached and the starting points reach no more (a deleted or rewritten
+// branch), so that the indexes hold what a new one would: a commit's
+// message, and one addition of each file it added. `starts`: the points
+// that name a commit, sorted; `newStarts` those of them that no tip is.
+// False when what went cannot be known (a tip or one of its commits is gone
+// from the repository): then nothing indexed can be trusted.
+bool removeUnreachable(const PassInput& input, const std::vector<IndexDatabase::Tip>& stored,
+                       const std::vector<OID>& starts, const std::vector<OID>& newStarts) {
+  std::vector<OID> gone;
+  for (const IndexDatabase::Tip& tip : stored) {
+    const std::optional<OID> oid = OID::fromUnsafeRawValue(tip.id);
+    if (!oid) return false;
+    if (!std::binary_search(starts.begin(), starts.end(), *oid)) gone.push_back(*oid);
+  }
+  if (gone.empty()) return true;
+  const std::shared_ptr<Repository>& repository = input.revWalk->repository();
+  std::vector<IndexDatabase::Document> messages;
+  std::vector<IndexDatabase::Document> files;
+  const auto client = std::make_shared<OwnWalkClient>();
+  try {
+    // Most often a branch moved on: its old tip lies below the new starts,
+    // which a walk hiding only them finds at once. That walk gives at least
+    // what the exact one gives.
+    if (!newStarts.empty()) {
+      RevWalk quick(repository);
+      quick.setSorting(RevWalkOptions::none(), client);
+      for (const OID& oid : gone) quick.push(oid);
+      for (const OID& oid : newStarts) quick.hide(oid);
+      if (!quick.next(client.get())) return true;
+    }
+    RevWalk walk(repository);
+    walk.setSorting(RevWalkOptions::none(), client);
+    for (const OID& oid : gone) walk.push(oid);
+    for (const OID& oid : starts) walk.hide(oid);
+    while (std::optional<OID> oid = walk.next(client.get())) {
+      const QString url = searchDocumentURL(*oid);
+      // Walked by no pass that added it.
+      if (!input.messageIndex->containsDocument(url)) continue;
+      const std::optional<Commit> found =
+          repository->withLock([&] { return repository->lookupCommit(*oid); });
+      if (!found) return false;
+      const Commit& commit = *found;
+      const qint64 time = commit.date().toSecsSinceEpoch();
+      messages.push_back({url, QString(), time});
+      if (!input.addedFileFinder) continue;
+      const std::shared_ptr<TreeCache>& trees = input.addedFileFinder->treeCache();
+      if (!commit.isMerge()) {
+        if (!trees->tree(commit.treeID())) return false;
+        if (commit.parentCount() > 0) {
+          const std::optional<Commit> parent = commit.firstParent();
+          if (!parent || !trees->tree(parent->treeID())) return false;
+        }
+      }
+      for (const SearchFileRep& file : input.addedFileFinder->addedFiles(commit))
+        files.push_back({fileDocumentURL(file), QString(), time});
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  input.fileIndex->removeAdditions(files);
+  input.messageIndex->removeAdditions(messages);
+  return true;
+}
+
+// Linux keeps a niceness per thread: a thread may lower its own priority,
+// but not raise it again, so only threads that end with the pass do.
+void lowerThreadPriority() {
+  constexpr int kNiceness = 10;
+  ::setpriority(PRIO_PROCESS, id_t(::gettid()), kNiceness);
+}
+
 void reportSave(const std::weak_ptr<SearchIndexerHost>& host, bool saved) {
   platform::DispatchQueue::main().async([host, saved] {
     if (auto strong = host.lock()) saved ? strong->indexStateSaved() : strong->indexStateSaveFailed();
@@ -142,25 +240,85 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   const IndexState loaded = shared.currentState();
   // One read of the references instead of a walk: an index that took in
   // everything they reached has nothing to add while they stay where they
-  // were. A walk hidden below the youngest commit still reads the history
-  // down to the oldest tag, which is most of it.
-  const QString digest = referencesDigest(input.revWalk->repository()->branchAndTagTargets());
+  // were.
+  const std::shared_ptr<Repository>& repository = input.revWalk->repository();
+  const Repository::ReferenceTargets targets = repository->branchAndTagTargets();
+  const QString digest = referencesDigest(targets);
   if (loaded.youngestCommit && loaded.referencesDigest == digest) return 0;
-  std::shared_ptr<CommitSequence> sequence = CommitSequence::make(input.revWalk);
+  const std::shared_ptr<IndexDatabase>& database = input.messageIndex->database();
+  std::vector<IndexDatabase::Tip> stored = database->tips();
+  bool walkFailed = false;
+  std::shared_ptr<CommitSequence> sequence =
+      CommitSequence::make(input.revWalk, Source::oids({}), CommitSequence::kHistorySorting,
+                           [&](const LibGitError&) { walkFailed = true; });
   if (!sequence) return std::nullopt;
-  // libgit2's walk with a hidden commit fails at a shallow clone's roots:
-  // there the whole history is walked, and what the index holds is passed
-  // over below.
-  if (loaded.youngestCommit && input.revWalk->repository()->shallowCommits().isEmpty()) {
+  // A start that is a tip of the last whole pass adds nothing to the walk:
+  // all it reaches is indexed, and it named a commit then.
+  std::vector<OID> wholeTips;
+  for (const IndexDatabase::Tip& tip : stored) {
+    if (const std::optional<OID> oid = OID::fromUnsafeRawValue(tip.id); oid && tip.whole)
+      wholeTips.push_back(*oid);
+  }
+  std::sort(wholeTips.begin(), wholeTips.end());
+  std::vector<OID> starts;
+  std::vector<OID> newStarts;
+  for (const OID& oid : startingPoints(targets)) {
+    if (std::binary_search(wholeTips.begin(), wholeTips.end(), oid)) {
+      starts.push_back(oid);
+      continue;
+    }
     try {
-      input.revWalk->hide(*loaded.youngestCommit);
+      // A tag of a tree starts nothing, and is asked about again.
+      if (input.revWalk->pushIfCommit(oid)) {
+        starts.push_back(oid);
+        newStarts.push_back(oid);
+      }
     } catch (const std::exception&) {
-      // Gone from the repository: the whole history is walked, and what the
-      // index holds is still passed over below.
+      // An object that cannot be read: no start.
     }
   }
-  // What the index holds outside the youngest commit's ancestry (other
-  // branches, what a cancelled pass added) is passed over. A pass that
+  // For a walk that cannot leave them out.
+  const auto pushWholeTips = [&] {
+    for (const OID& oid : starts) {
+      if (!std::binary_search(wholeTips.begin(), wholeTips.end(), oid)) continue;
+      try {
+        input.revWalk->push(oid);
+      } catch (const std::exception&) {
+        // Unreadable since: its commits stay unread.
+      }
+    }
+  };
+  // libgit2's walk with a hidden commit fails at a shallow clone's roots:
+  // there the whole history is walked, and what the index holds is passed
+  // over below; what the references no longer reach stays.
+  const bool shallow = !repository->shallowCommits().isEmpty();
+  if (!shallow && !removeUnreachable(input, stored, starts, newStarts)) {
+    // Nothing indexed is trusted, nor left out of the walk.
+    database->removeAllDocuments();
+    stored.clear();
+    pushWholeTips();
+  }
+  // Whatever this pass adds is reached from its starts: a later pass takes
+  // out what they no longer reach, also when this one is cut short.
+  database->addStartedTips(rawValues(starts));
+  // The tips of the last whole pass, and all below them, are in the index:
+  // a pass reads only what was added since. A shallow clone's walk starts
+  // from them too.
+  if (shallow) {
+    pushWholeTips();
+  } else {
+    for (const IndexDatabase::Tip& tip : stored) {
+      if (!tip.whole) continue;
+      try {
+        input.revWalk->hide(*OID::fromUnsafeRawValue(tip.id));
+      } catch (const std::exception&) {
+        // Gone from the repository: what the index holds is still passed
+        // over below.
+      }
+    }
+  }
+  // What the index holds outside the hidden tips' ancestry (what a
+  // cancelled pass added, a shallow clone's history) is passed over. A pass that
   // meets a few commits asks the index about each; one that meets more
   // reads the index's commits once and asks it nothing further.
   int questions = 0;
@@ -180,6 +338,7 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   std::condition_variable batchWritten;
   int batchesWaiting = 0;
   platform::DispatchQueue writer(QStringLiteral("com.quendar.vantry.SearchIndexer.writer"));
+  writer.async(lowerThreadPriority);
   Additions additions;
   int count = 0;
   bool bulk = false;
@@ -218,10 +377,9 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
       for (SearchFileRep& file : input.addedFileFinder->addedFiles(*commit))
         additions.files.emplace_back(std::move(file), time);
     }
-    QString message = commit->message();
-    // An empty message adds nothing, yet counts as indexed.
-    if (!message.isEmpty())
-      additions.messages.push_back({searchDocumentURL(*commit), std::move(message), time});
+    // An empty message finds nothing, yet marks the commit indexed, its
+    // files counted.
+    additions.messages.push_back({searchDocumentURL(*commit), commit->message(), time});
     ++count;
     if (!newYoungest) {
       newYoungest = commit->oid();
@@ -244,6 +402,10 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
     input.fileIndex->endBulkWrite();
   });
   if (token.isCancelled()) return std::nullopt;
+  // A walk that failed never read what lay behind the failure: its starts
+  // stay tips of a walk cut short, and the next pass walks again.
+  if (!walkFailed) database->replaceTips(rawValues(starts));
+  database->flush();
   if (input.addedFileFinder) input.addedFileFinder->treeCache()->removeAll();
   if (bulk) {
     // The allocator keeps what a long pass freed unless asked for it.
@@ -254,7 +416,7 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   IndexState state = shared.currentState();
   if (newYoungest) state.youngestCommit = newYoungest;
   // Everything the references reached is in: the next pass asks them only.
-  if (state.youngestCommit) state.referencesDigest = digest;
+  if (state.youngestCommit && !walkFailed) state.referencesDigest = digest;
   if (state != shared.currentState() || newYoungest) reportSave(host, shared.store(state, input.statePath));
   return count;
 }
@@ -300,7 +462,7 @@ IndexState SearchIndexer::indexState() const { return m_shared->currentState(); 
 
 void SearchIndexer::refreshIndex() {
   std::shared_ptr<SearchIndexerHost> host = m_host.lock();
-  if (!host) return;
+  if (!host || host->holdsPasses()) return;
   std::shared_ptr<RepositoryController> controller = host->repositoryController();
   std::shared_ptr<RepositoryControllerDelegate> delegate = controller ? controller->delegate() : nullptr;
   if (delegate && !delegate->allowsCommitIndexing()) return;
@@ -312,7 +474,15 @@ void SearchIndexer::refreshIndex() {
   m_pass = token;
   platform::runOnPool(
       token, [shared = m_shared, input = std::move(input), host = m_host, token, weak = weak_from_this()] {
-        const std::optional<int> count = runPass(*shared, input, host, token);
+        // On a thread of its own, below the priority of the history's walk
+        // and the window's work, which it would otherwise slow down; the
+        // thread, and its lowered priority, end with the pass.
+        std::optional<int> count;
+        platform::DispatchQueue pass(QStringLiteral("com.quendar.vantry.SearchIndexer.pass"));
+        pass.sync([&] {
+          lowerThreadPriority();
+          count = runPass(*shared, input, host, token);
+        });
         if (!count) return;
         platform::DispatchQueue::main().async([host, weak, token, count = *count] {
           if (count > 0) {

@@ -18,13 +18,16 @@ class SearchIndexerHost;
 // a finder of added files, its file index with the names of the files each
 // commit added. A pass walks the history reachable from HEAD, branches,
 // remote-tracking branches and tags, newest first, and adds every commit
-// that the message index does not hold yet; once a pass has reached its
-// end, later passes leave out the ancestry of its first commit
-// (`youngestCommit`), so that a refresh reads only what was added since,
-// and while HEAD, the branches and the tags stand where they stood for that
-// pass, a pass reads them and walks nothing. A pass starts at creation and
-// on every programmatic refresh of the repository; a new pass cancels the
-// running one.
+// that the message index does not hold yet. The index keeps where the
+// last pass that reached its end started (its tips): later passes leave
+// out their ancestry, so that a refresh reads only what was added since,
+// and first take out what the tips reached and the references no longer
+// reach (a deleted or rewritten branch), so that the indexes hold what a
+// new one would; when a tip is gone from the repository the indexes are
+// built anew. While HEAD, the branches and the tags stand where they stood
+// for that pass, a pass reads them and walks nothing. A pass starts at
+// creation and on every programmatic refresh of the repository, unless the
+// host holds passes then; a new pass cancels the running one.
 //
 // Made, refreshed and destroyed on the main thread; passes run on the
 // shared pool, one at a time, each writing to the indexes on a queue of its

@@ -21,6 +21,9 @@ class SearchIndexerHost {
   virtual std::shared_ptr<SearchIndex> messageIndex() const = 0;
   virtual std::shared_ptr<SearchIndex> fileIndex() const = 0;
   virtual std::optional<QString> indexStateURL() const = 0;
+  // While true a refresh starts no pass: the owner refreshes the indexer
+  // once it lets passes run.
+  virtual bool holdsPasses() const { return false; }
   // A pass added commits and flushed both indexes.
   virtual void refreshSearches() = 0;
   virtual void indexStateSaved() = 0;

@@ -63,9 +63,16 @@ std::shared_ptr<SearchManager> SearchManager::make(const std::shared_ptr<Reposit
 SearchManager::SearchManager(const std::shared_ptr<RepositoryController>& controller, Options options)
     : m_controller(controller),
       m_options(std::move(options)),
-      m_repositoryURL(controller->repository()->url()) {}
+      m_repositoryURL(controller->repository()->url()),
+      m_holdsIndexing(m_options.holdsIndexing) {}
 
 SearchManager::~SearchManager() = default;
+
+void SearchManager::releaseIndexing() {
+  if (!m_holdsIndexing) return;
+  m_holdsIndexing = false;
+  if (m_indexer) m_indexer->refreshIndex();
+}
 
 std::shared_ptr<RevWalk> SearchManager::revWalk() {
   if (m_revWalkTried) return m_revWalk;

@@ -45,6 +45,8 @@ class SearchManager final : public SearchIndexerHost,
     // Rebuilds after failed saves in a row before search is turned off.
     int maxRebuilds = 3;
     SearchIndexer::StateWriter writeState = writeIndexState;
+    // The indexer starts no pass until releaseIndexing().
+    bool holdsIndexing = false;
   };
 
   // Null when the controller holds no repository.
@@ -60,6 +62,10 @@ class SearchManager final : public SearchIndexerHost,
   std::shared_ptr<SearchIndex> messageIndex() const override { return m_messageIndex; }
   std::shared_ptr<SearchIndex> fileIndex() const override { return m_fileIndex; }
   std::optional<QString> indexStateURL() const override;
+  bool holdsPasses() const override { return m_holdsIndexing; }
+  // Lets the indexer run its passes, starting one now, when it was made
+  // holding them; nothing otherwise.
+  void releaseIndexing();
   void refreshSearches() override;
   void indexStateSaved() override;
   void indexStateSaveFailed() override;
@@ -101,6 +107,7 @@ class SearchManager final : public SearchIndexerHost,
   std::shared_ptr<SearchIndex> m_messageIndex;
   std::shared_ptr<SearchIndex> m_fileIndex;
   std::vector<std::weak_ptr<SearcherOwner>> m_searchers;
+  bool m_holdsIndexing = false;
   bool m_rebuildPending = false;
   bool m_searchOff = false;
   int m_failedSaves = 0;

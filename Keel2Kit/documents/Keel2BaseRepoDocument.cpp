@@ -1,6 +1,8 @@
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 
 #include "GitCore/history/CommitListFacade.h"
+#include "GitCore/history/GrowingCommitRowItemList.h"
+#include "GitCore/history/SourcedCommitList.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/search/SearchManager.h"
 #include "GitKit/search/SearchProgress.h"
@@ -49,12 +51,60 @@ void Keel2BaseRepoDocument::setUp() {
   Keel2BaseDocument::setUp();
   // Without a caches folder the manager keeps no index and finds commits
   // by revision only.
-  if (!m_searchManager) m_searchManager = SearchManager::make(repositoryController());
+  if (!m_searchManager) {
+    SearchManager::Options options;
+    options.holdsIndexing = true;
+    m_searchManager = SearchManager::make(repositoryController(), options);
+    releaseIndexingAfterHistoryWalk();
+  }
   attachSearcher();
   if (!m_searchProgress) {
     const auto self = std::dynamic_pointer_cast<SearchClient>(shared_from_this());
     m_searchProgress = std::make_shared<DocumentSearchProgress>(self);
   }
+}
+
+void Keel2BaseRepoDocument::releaseIndexingAfterHistoryWalk() {
+  if (!m_searchManager) return;
+  const std::shared_ptr<CommitListFacade> list = commitList();
+  if (!list || !list->commitList()) {
+    m_searchManager->releaseIndexing();
+    return;
+  }
+  const QPointer<Keel2BaseRepoDocument> self(this);
+  const auto release = [self] {
+    if (!self || !self->m_searchManager) return;
+    self->m_searchManager->releaseIndexing();
+    // Dropped later: a subscription is not cancelled from its own delivery.
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self] {
+          if (!self) return;
+          self->m_historyListListener.reset();
+          self->m_historyCountListener.reset();
+          self->m_historyRowsListener.reset();
+        },
+        Qt::QueuedConnection);
+  };
+  // A window that shows another list (a file's history) walks no whole
+  // history: nothing to wait for.
+  const std::weak_ptr<CommitListProtocol> sourced =
+      std::static_pointer_cast<CommitListProtocol>(list->commitList());
+  m_historyListListener = list->currentCommitListPublisher().subscribe(
+      [sourced, release](const std::shared_ptr<CommitListProtocol>& current) {
+        if (current && current != sourced.lock()) release();
+      });
+  // The rows of the latest walk, which a new source or a reload replaces.
+  m_historyRowsListener = list->commitList()->commitRowItemsPublisher().subscribe(
+      [self, release](const std::shared_ptr<GrowingCommitRowItemList>& rows) {
+        if (!self || !rows) return;
+        const std::weak_ptr<GrowingCommitRowItemList> weakRows = rows;
+        self->m_historyCountListener =
+            rows->numberOfAvailableItemsPublisher().subscribe([weakRows, release](int) {
+              const std::shared_ptr<GrowingCommitRowItemList> current = weakRows.lock();
+              if (current && !current->isLoading()) release();
+            });
+      });
 }
 
 void Keel2BaseRepoDocument::attachSearcher() {

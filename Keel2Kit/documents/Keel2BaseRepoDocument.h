@@ -115,6 +115,9 @@ class Keel2BaseRepoDocument : public Keel2BaseDocument,
  private:
   std::shared_ptr<DiffTextContainerViewController> m_localChangesDiffTextContainerViewController;
   void attachSearcher();
+  // Lets the search index's passes run once the history's walk has read
+  // its last row: the two would read the same objects at once.
+  void releaseIndexingAfterHistoryWalk();
 
   std::shared_ptr<SearchManager> m_searchManager;
   std::shared_ptr<SearchResultsPublisher> m_searcher;
@@ -122,6 +125,9 @@ class Keel2BaseRepoDocument : public Keel2BaseDocument,
   std::optional<SearchFailure> m_searchFailure;
   std::optional<platform::Subscription> m_searchingListener;
   std::optional<platform::Subscription> m_failureListener;
+  std::optional<platform::Subscription> m_historyListListener;
+  std::optional<platform::Subscription> m_historyRowsListener;
+  std::optional<platform::Subscription> m_historyCountListener;
 };
 
 }  // namespace vantry

@@ -184,9 +184,9 @@ TEST_F(SearchIndexerTests, LaterPassesIndexOnlyWhatWasAdded) {
 }
 
 // While HEAD, the branches and the tags stand where they stood for the last
-// pass that reached its end, a pass reads them and walks nothing: a commit
-// outside the youngest commit's ancestry, taken out of the index, stays out
-// until a reference moves, and then the walk brings it back.
+// pass that reached its end, a pass reads them and walks nothing; once a
+// reference moves, the walk leaves out the ancestry of every tip of that
+// pass: a commit below one, taken out of the index, stays out.
 TEST_F(SearchIndexerTests, APassWalksOnlyOnceTheReferencesMoved) {
   repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("side")});
   repo.commitFile(QStringLiteral("s.txt"), QStringLiteral("1"), QStringLiteral("Side"));
@@ -199,8 +199,7 @@ TEST_F(SearchIndexerTests, APassWalksOnlyOnceTheReferencesMoved) {
   const IndexState first = indexer->indexState();
   ASSERT_TRUE(first.youngestCommit && first.referencesDigest);
   EXPECT_EQ(loadIndexState(host->indexStateURL()), first);
-  // Of the two tips, the one the walk gave second lies outside the
-  // youngest commit's ancestry.
+  // Of the two tips, the one the walk gave second.
   const QString outside = first.youngestCommit->rawValue() == main ? side : main;
   host->messageIndex()->removeDocument(QStringLiteral("sha://") + outside);
   host->messageIndex()->flush();
@@ -219,8 +218,8 @@ TEST_F(SearchIndexerTests, APassWalksOnlyOnceTheReferencesMoved) {
        [&] {
          repo.git({QStringLiteral("tag"), QStringLiteral("v1"), main});
        },
-       1, true, true},
-      {"unchanged again", [] {}, 0, false, true},
+       0, true, false},
+      {"unchanged again", [] {}, 0, false, false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -259,9 +258,9 @@ TEST_F(SearchIndexerTests, ALoadedStateIsResumedAndAFailedSaveIsReported) {
 }
 
 // A state without its youngest commit, as when the passes that would have
-// saved it were cut short, makes the next pass walk the whole history: what
-// the index holds is passed over and only the new commits are added, as
-// many as make the pass stop asking about commits one at a time.
+// saved it were cut short, makes the next pass walk: what the index holds
+// is passed over and only the new commits are added, as many as make the
+// pass stop asking about commits one at a time.
 TEST_F(SearchIndexerTests, APassWithoutAYoungestCommitAddsOnlyWhatTheIndexLacks) {
   start();
   EXPECT_EQ(nextPass(), 3);
@@ -387,5 +386,122 @@ TEST_F(SearchIndexerTests, HitsOfOneRankComeNewestFirstOverEveryPass) {
     EXPECT_TRUE(OpenedRepository::waitFor(
         [&] { return !searcher->messageFetcher()->isSearching() && latest == newestFirst; }));
     EXPECT_EQ(latest, newestFirst);
+  }
+}
+
+namespace {
+
+// What `index` finds for `query`, best first, with each hit's rank.
+std::vector<std::pair<QString, float>> hitsOf(const SearchIndex& index, const QString& query) {
+  std::vector<std::pair<QString, float>> hits;
+  for (const IndexDatabase::Hit& hit : index.makeSearch(translatedQuery(query))->findMatches(1000).hits)
+    hits.emplace_back(hit.url, hit.score);
+  return hits;
+}
+
+}  // namespace
+
+// A refresh takes in what the references reach since the last whole pass
+// and takes out what they no longer reach: after each change the message
+// and file indexes find what indexes built anew over the repository find,
+// also once a stored tip is gone from the repository.
+TEST_F(SearchIndexerTests, ARefreshFindsWhatANewIndexFinds) {
+  const std::shared_ptr<Repository> repository = opened->controller->repository();
+  const auto finder = [&] {
+    return std::make_shared<AddedFileFinder>(repository, std::make_shared<TreeCache>(repository));
+  };
+  indexer = SearchIndexer::make(host, writeIndexState, finder());
+  subscription = indexer->passFinished().subscribe([this](int count) { passes.push_back(count); });
+  EXPECT_EQ(nextPass(), 3);
+  const auto branch = [&](const QString& name) {
+    repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), name});
+  };
+  const auto checkout = [&](const QString& name) {
+    repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), name});
+  };
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"new commits",
+       [&] {
+         repo.commitFile(QStringLiteral("src/main.c"), QStringLiteral("1"),
+                         QStringLiteral("Add the main loop"));
+         repo.commitFile(QStringLiteral("shared.txt"), QStringLiteral("1"), QStringLiteral("Share a note"));
+       }},
+      {"a branch of its own",
+       [&] {
+         branch(QStringLiteral("topic"));
+         repo.commitFile(QStringLiteral("topic/first.c"), QStringLiteral("1"),
+                         QStringLiteral("Topic first try"));
+         repo.commitFile(QStringLiteral("topic/second.c"), QStringLiteral("1"),
+                         QStringLiteral("Topic second"));
+         checkout(QStringLiteral("main"));
+       }},
+      {"a branch rewrite",
+       [&] {
+         checkout(QStringLiteral("topic"));
+         repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"),
+                   QStringLiteral("HEAD~2")});
+         repo.commitFile(QStringLiteral("topic/again.c"), QStringLiteral("1"),
+                         QStringLiteral("Topic rewritten"));
+         checkout(QStringLiteral("main"));
+       }},
+      {"a deleted branch that added a file main adds too",
+       [&] {
+         branch(QStringLiteral("doomed"));
+         repo.git({QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("shared.txt")});
+         repo.commitAll(QStringLiteral("Drop the note"));
+         repo.commitFile(QStringLiteral("shared.txt"), QStringLiteral("2"), QStringLiteral("Vanishing note"));
+         repo.commitFile(QStringLiteral("gone/only.txt"), QStringLiteral("1"),
+                         QStringLiteral("Vanishing file"));
+         checkout(QStringLiteral("main"));
+         opened->document->refresh(RefreshTrigger::programmatic);
+         EXPECT_EQ(nextPass(), 3);
+         repo.git({QStringLiteral("branch"), QStringLiteral("-q"), QStringLiteral("-D"),
+                   QStringLiteral("doomed")});
+       }},
+      {"a deleted branch whose commits are pruned",
+       [&] {
+         branch(QStringLiteral("pruned"));
+         repo.commitFile(QStringLiteral("pruned.txt"), QStringLiteral("1"), QStringLiteral("Pruned away"));
+         checkout(QStringLiteral("main"));
+         opened->document->refresh(RefreshTrigger::programmatic);
+         EXPECT_EQ(nextPass(), 1);
+         repo.git({QStringLiteral("branch"), QStringLiteral("-q"), QStringLiteral("-D"),
+                   QStringLiteral("pruned")});
+         repo.git({QStringLiteral("reflog"), QStringLiteral("expire"), QStringLiteral("--expire=now"),
+                   QStringLiteral("--all")});
+         repo.git({QStringLiteral("gc"), QStringLiteral("-q"), QStringLiteral("--prune=now")});
+       }},
+  };
+  const QStringList messageQueries = {QStringLiteral("topic"),  QStringLiteral("vanishing"),
+                                      QStringLiteral("note"),   QStringLiteral("pruned"),
+                                      QStringLiteral("commit"), QStringLiteral("o")};
+  const QStringList fileQueries = {QStringLiteral("txt"),  QStringLiteral("shared"), QStringLiteral("topic"),
+                                   QStringLiteral("gone"), QStringLiteral("pruned"), QStringLiteral("c")};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    opened->document->refresh(RefreshTrigger::programmatic);
+    nextPass();
+    EXPECT_EQ(host->failures, 0);
+
+    ScopedCacheHome freshCache;
+    auto freshHost = std::make_shared<FakeHost>(opened->controller);
+    std::optional<int> freshPass;
+    std::shared_ptr<SearchIndexer> fresh = SearchIndexer::make(freshHost, writeIndexState, finder());
+    platform::Subscription heard = fresh->passFinished().subscribe([&](int count) { freshPass = count; });
+    ASSERT_TRUE(OpenedRepository::waitFor([&] { return freshPass.has_value(); }));
+    for (const QString& query : messageQueries) {
+      SCOPED_TRACE(query.toStdString());
+      EXPECT_EQ(hitsOf(*host->messageIndex(), query), hitsOf(*freshHost->messageIndex(), query));
+    }
+    for (const QString& query : fileQueries) {
+      SCOPED_TRACE(query.toStdString());
+      EXPECT_EQ(hitsOf(*host->fileIndex(), query), hitsOf(*freshHost->fileIndex(), query));
+    }
   }
 }

@@ -422,3 +422,28 @@ TEST_F(SearchManagerTests, AReopenedIndexIsSearchedAndItsSearchesEnd) {
     EXPECT_TRUE(OpenedRepository::waitFor([&] { return !owner->isSearching(); }));
   }
 }
+
+// A manager made holding its indexing, as a window makes it while its
+// history is walked, starts no pass, a refresh's neither, until it is
+// released; then one pass indexes everything.
+TEST_F(SearchManagerTests, IndexingHeldStartsOnceReleased) {
+  SearchManager::Options options;
+  options.holdsIndexing = true;
+  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller, options);
+  ASSERT_TRUE(manager && manager->indexer());
+  std::vector<int> passes;
+  platform::Subscription subscription =
+      manager->indexer()->passFinished().subscribe([&](int count) { passes.push_back(count); });
+  opened->document->refresh(RefreshTrigger::programmatic);
+  EXPECT_EQ(manager->indexer()->indexState(), IndexState());
+  EXPECT_FALSE(
+      manager->messageIndex()->containsDocument(searchDocumentURL(*OID::fromUnsafeRawValue(second))));
+
+  manager->releaseIndexing();
+  ASSERT_TRUE(OpenedRepository::waitFor([&] { return !passes.empty(); }));
+  EXPECT_EQ(passes, std::vector<int>{2});
+  EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
+  // Released once: a second release starts nothing more.
+  manager->releaseIndexing();
+  EXPECT_FALSE(manager->holdsPasses());
+}

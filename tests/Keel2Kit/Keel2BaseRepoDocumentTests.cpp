@@ -1,5 +1,9 @@
 #include "GitCore/git/Repository.h"
+#include "GitCore/history/CommitListFacade.h"
+#include "GitCore/history/GrowingCommitRowItemList.h"
+#include "GitCore/history/SourcedCommitList.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchManager.h"
 #include "GitKit/search/SearchResultsPublisher.h"
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
@@ -204,4 +208,25 @@ TEST_F(Keel2BaseRepoDocumentTest, SetUpMakesTheRepositorysCommitSearch) {
     std::erase(documents, repo);
     pumpMainFor(std::chrono::milliseconds(20));
   }
+}
+
+// The search index's passes wait for the history's walk, which reads the
+// same objects: the document lets them run once its rows are all read, and
+// the pass then indexes every commit.
+TEST_F(Keel2BaseRepoDocumentTest, IndexingWaitsForTheHistorysWalk) {
+  test::ScopedCacheHome cache;
+  const auto repo = open<RepoDocument>(root);
+  const std::shared_ptr<SearchManager> manager = repo->searchManager();
+  ASSERT_TRUE(manager && manager->indexer() && repo->commitList() && repo->commitList()->commitList());
+  const std::shared_ptr<SourcedCommitList> history = repo->commitList()->commitList();
+  bool releasedDuringWalk = false;
+  EXPECT_TRUE(pumpMainUntil([&] {
+    const std::shared_ptr<GrowingCommitRowItemList> rows = history->commitRowItems();
+    if (!manager->holdsPasses() && (!rows || rows->isLoading())) releasedDuringWalk = true;
+    return !manager->holdsPasses();
+  }));
+  EXPECT_FALSE(releasedDuringWalk);
+  EXPECT_TRUE(pumpMainUntil([&] {
+    return manager->messageIndex()->containsDocument(searchDocumentURL(*OID::fromRawValue(second)));
+  }));
 }
