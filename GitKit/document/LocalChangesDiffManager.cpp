@@ -246,7 +246,7 @@ void LocalChangesDiffManager::handlePart(std::uint64_t serial, const LocalChange
     return;
   }
   std::vector<Delta>* deltas = std::get_if<std::vector<Delta>>(&decoded);
-  std::vector<Delta> whole;
+  std::vector<Delta> joinedSoFar;
   {
     const std::lock_guard lock(m_assemblyMutex);
     if (part.offset == 0) {
@@ -260,16 +260,23 @@ void LocalChangesDiffManager::handlePart(std::uint64_t serial, const LocalChange
     std::vector<Delta>& joined = m_assembly->deltas;
     joined.insert(joined.end(), std::make_move_iterator(deltas->begin()),
                   std::make_move_iterator(deltas->end()));
-    if (localChanges.status() != DiffResolverStatus::full) return;
-    whole = std::move(joined);
-    m_assembly.reset();
+    if (localChanges.status() == DiffResolverStatus::full) {
+      joinedSoFar = std::move(joined);
+      m_assembly.reset();
+    } else {
+      // A copy: the parts after join the list kept here.
+      joinedSoFar = joined;
+    }
   }
+  // The files so far show as the first screen while the rest comes; the
+  // last part makes the result.
   const std::weak_ptr<LocalChangesDiffManager> weakSelf = weak_from_this();
-  platform::DispatchQueue::main().async(
-      [weakSelf, serial, diff = std::move(whole), path = localChanges.repositoryPath()]() mutable {
-        if (const auto self = weakSelf.lock())
-          self->publishAnswer(serial, std::move(diff), std::move(path), DiffResolverStatus::full);
-      });
+  platform::DispatchQueue::main().async([weakSelf, serial, diff = std::move(joinedSoFar),
+                                         path = localChanges.repositoryPath(),
+                                         status = localChanges.status()]() mutable {
+    if (const auto self = weakSelf.lock())
+      self->publishAnswer(serial, std::move(diff), std::move(path), status);
+  });
 }
 
 void LocalChangesDiffManager::publishAnswer(std::uint64_t serial, std::vector<Delta> diff,
