@@ -142,10 +142,12 @@ void WorkingCopyDiffGitDiff(benchmark::State& state) {
 BENCHMARK(WorkingCopyDiffGitDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `git diff` and the window's whole diff (as WorkingCopyDiffOpen times it)
-// in turns, WC_ROUNDS rounds (8 unless told), so that both meet the
-// machine in the same state: each round on stderr, and the ranges over the
-// rounds as counters, the window's also less the client's quiet time, and
-// the ratio of the latter to `git diff` of the same round.
+// in turns, WC_ROUNDS rounds (8 unless told) after one round of each not
+// counted (the process's first window pays for caches a running
+// application has), so that both meet the machine in the same state: each
+// round on stderr, and the ranges over the rounds as counters, the
+// window's also less the client's quiet time, and the ratio of the latter
+// to `git diff` of the same round.
 void WorkingCopyDiffAlternating(benchmark::State& state) {
   const QString folder = workTree();
   const int given = qEnvironmentVariableIntValue("WC_ROUNDS");
@@ -155,6 +157,12 @@ void WorkingCopyDiffAlternating(benchmark::State& state) {
   std::vector<double> whole;
   std::vector<double> ratios;
   for (auto _ : state) {
+    {
+      bench::WorkingCopyDiffWindow warm(folder, false, HighlightTransport::service());
+      if (runInWorkTree(folder, QStringLiteral("git diff")) < 0 || !warm.request())
+        return state.SkipWithError("the round not counted failed");
+    }
+    QApplication::processEvents();
     for (int round = 0; round < rounds; ++round) {
       auto window =
           std::make_unique<bench::WorkingCopyDiffWindow>(folder, false, HighlightTransport::service());

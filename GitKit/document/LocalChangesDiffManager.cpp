@@ -7,6 +7,7 @@
 #include "GitCore/git/RepositoryDiscovery.h"
 #include "GitCore/git/Tree.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/RawAction.h"
 #include "GitKit/document/LocalChangesClient.h"
 #include "Utilities/Logging.h"
 #include "platform/Bookmark.h"
@@ -258,14 +259,19 @@ void LocalChangesDiffManager::handlePart(std::uint64_t serial, const LocalChange
       return;
     }
     std::vector<Delta>& joined = m_assembly->deltas;
+    const std::size_t shown = joined.size();
     joined.insert(joined.end(), std::make_move_iterator(deltas->begin()),
                   std::make_move_iterator(deltas->end()));
     if (localChanges.status() == DiffResolverStatus::full) {
       joinedSoFar = std::move(joined);
       m_assembly.reset();
-    } else {
+    } else if (shown < kMaxRepresentedDeltas) {
       // A copy: the parts after join the list kept here.
       joinedSoFar = joined;
+    } else {
+      // The parts so far already held every file the text shows: a copy
+      // of all of them at every part would only hold up the last.
+      return;
     }
   }
   // The files so far show as the first screen while the rest comes; the

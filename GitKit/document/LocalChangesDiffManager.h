@@ -127,8 +127,9 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   // thread, and ends the first screen.
   //
   // A part of an answer sent in parts is decoded here and joins the parts
-  // before it; the parts so far are published as `firstScreen`, and with
-  // the last, all of them as `result`. A part that follows no part before
+  // before it; the parts so far are published as `firstScreen` (until they
+  // hold more files than a diff text shows, kMaxRepresentedDeltas), and
+  // with the last, all of them as `result`. A part that follows no part before
   // it of the same answer, or begins an answer older than the latest one
   // begun, is dropped; a part that does not decode is logged and drops its
   // answer.

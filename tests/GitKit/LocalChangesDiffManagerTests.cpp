@@ -2,6 +2,7 @@
 #include "GitCore/diff/LocalChangesDiffWrapper.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/RawAction.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryWindow.h"
@@ -314,6 +315,38 @@ TEST_F(LocalChangesDiffManagerTest, AnAnswerInPartsIsJoined) {
               c.joined ? 1 : 0);
     published.clear();
   }
+}
+
+// Once the parts so far hold every file a diff text shows, the parts after
+// them are no first screen: they would show nothing more. The last still
+// makes the result of all of them.
+TEST_F(LocalChangesDiffManagerTest, PartsPastWhatTheTextShowsAreNoFirstScreen) {
+  repo.commitFile(kA, QStringLiteral("one\n"), QStringLiteral("one"));
+  repo.writeFile(kA, QStringLiteral("two\n"));
+  open(repo.path());
+  ASSERT_TRUE(waitForPaths({kA}));
+  manager->invalidate();
+  const std::vector<Delta> many(kMaxRepresentedDeltas + 2, manager->result()->diff().front());
+  const QString path = QStringLiteral("/many");
+  std::vector<size_t> screens;
+  const platform::Subscription screenFollower =
+      manager->firstScreenPublisher().subscribe([&](const LocalChangesDiffManager::Result& first) {
+        if (first && first->repositoryPath() == path) screens.push_back(first->diff().size());
+      });
+  const std::vector<std::pair<size_t, size_t>> parts{{0, kMaxRepresentedDeltas - 1},
+                                                     {kMaxRepresentedDeltas - 1, kMaxRepresentedDeltas},
+                                                     {kMaxRepresentedDeltas, kMaxRepresentedDeltas + 1},
+                                                     {kMaxRepresentedDeltas + 1, kMaxRepresentedDeltas + 2}};
+  for (const auto& [begin, end] : parts) {
+    const bool last = end == many.size();
+    manager->handleDiff(LocalChangesDiffWrapper(
+        path, last ? DiffResolverStatus::full : DiffResolverStatus::visibleLines,
+        std::span<const Delta>(many).subspan(begin, end - begin), LocalChangesDiffWrapper::Part{77, begin}));
+  }
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->result()->repositoryPath() == path; }));
+  EXPECT_EQ(manager->result()->diff().size(), many.size());
+  EXPECT_EQ(screens, (std::vector<size_t>{kMaxRepresentedDeltas - 1, kMaxRepresentedDeltas}));
+  EXPECT_FALSE(manager->firstScreen());
 }
 
 TEST_F(LocalChangesDiffManagerTest, OnlyPresentResultsReachTheResultPublisher) {
