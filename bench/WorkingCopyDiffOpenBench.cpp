@@ -10,7 +10,8 @@
 // waits behind the view's banner (counters files and shown_files). Each
 // iteration opens a new document, so that no built text of a run before
 // counts. Next to `git diff` (the whole) and `git diff | head -200` (the
-// first screen) in the same run. Offscreen, 1000x800.
+// first screen) in the same run, and in turns with `git diff`, round by
+// round (WorkingCopyDiffAlternating). Offscreen, 1000x800.
 #include "bench/BenchInputs.h"
 #include "bench/WorkingCopyDiffWindow.h"
 
@@ -29,9 +30,13 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -135,6 +140,60 @@ void WorkingCopyDiffGitDiff(benchmark::State& state) {
   state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(WorkingCopyDiffGitDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `git diff` and the window's whole diff (as WorkingCopyDiffOpen times it)
+// in turns, WC_ROUNDS rounds (8 unless told) after one round of each not
+// counted (the process's first window pays for caches a running
+// application has), so that both meet the machine in the same state: each
+// round on stderr, and the ranges over the rounds as counters, the
+// window's also less the client's quiet time, and the ratio of the latter
+// to `git diff` of the same round.
+void WorkingCopyDiffAlternating(benchmark::State& state) {
+  const QString folder = workTree();
+  const int given = qEnvironmentVariableIntValue("WC_ROUNDS");
+  const int rounds = given > 0 ? given : 8;
+  const double quiet = double(LocalChangesDiffManager::kRequestDelay.count());
+  std::vector<double> git;
+  std::vector<double> whole;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    {
+      bench::WorkingCopyDiffWindow warm(folder, false, HighlightTransport::service());
+      if (runInWorkTree(folder, QStringLiteral("git diff")) < 0 || !warm.request())
+        return state.SkipWithError("the round not counted failed");
+    }
+    QApplication::processEvents();
+    for (int round = 0; round < rounds; ++round) {
+      auto window =
+          std::make_unique<bench::WorkingCopyDiffWindow>(folder, false, HighlightTransport::service());
+      const auto started = std::chrono::steady_clock::now();
+      if (runInWorkTree(folder, QStringLiteral("git diff")) < 0)
+        return state.SkipWithError("git diff failed");
+      git.push_back(milliseconds(std::chrono::steady_clock::now() - started));
+      const std::optional<bench::WorkingCopyDiffWindow::Timing> timing = window->request();
+      if (!timing) return state.SkipWithError("the working copy's diff was not shown");
+      whole.push_back(milliseconds(timing->whole));
+      ratios.push_back((whole.back() - quiet) / git.back());
+      std::fprintf(stderr,
+                   "round %d: git diff %.0f ms, window %.0f ms (%.0f ms less the quiet time), %.2fx\n",
+                   round + 1, git.back(), whole.back(), whole.back() - quiet, ratios.back());
+      window.reset();
+      QApplication::processEvents();
+    }
+    state.SetIterationTime(0.001 * std::accumulate(whole.begin(), whole.end(), 0.0));
+  }
+  const auto [gitMin, gitMax] = std::minmax_element(git.begin(), git.end());
+  const auto [wholeMin, wholeMax] = std::minmax_element(whole.begin(), whole.end());
+  const auto [ratioMin, ratioMax] = std::minmax_element(ratios.begin(), ratios.end());
+  state.counters["git_min_ms"] = *gitMin;
+  state.counters["git_max_ms"] = *gitMax;
+  state.counters["whole_min_ms"] = *wholeMin;
+  state.counters["whole_max_ms"] = *wholeMax;
+  state.counters["quiet_ms"] = quiet;
+  state.counters["ratio_min"] = *ratioMin;
+  state.counters["ratio_max"] = *ratioMax;
+}
+BENCHMARK(WorkingCopyDiffAlternating)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The first screen of git's diff: head ends the pipe after 200 lines.
 void WorkingCopyDiffGitDiffHead(benchmark::State& state) {

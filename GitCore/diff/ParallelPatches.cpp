@@ -112,8 +112,12 @@ std::optional<Delta> ownDeltaWithPatch(const PatchMaker& maker, git_diff* diff, 
 // a worker left to the calling thread, and which are done.
 class SharedWork {
  public:
+  // Runs hold at most `runLength` deltas, and about as many bytes of files
+  // as one of `runs` runs of all the deltas' files holds, so that large
+  // files neighbouring in the order (a folder of them) lie in several runs,
+  // not in one.
   SharedWork(const PatchMaker& maker, std::vector<DeltaRecord> records, std::vector<size_t> order,
-             std::vector<std::optional<Delta>>& loaded, size_t runLength)
+             std::vector<std::optional<Delta>>& loaded, size_t runLength, size_t runs)
       : m_maker(maker),
         m_records(std::move(records)),
         m_order(std::move(order)),
@@ -121,6 +125,12 @@ class SharedWork {
         m_runLength(std::max<size_t>(runLength, 1)),
         m_done(new std::atomic<bool>[m_order.size()]) {
     for (size_t position = 0; position < m_order.size(); ++position) m_done[position] = false;
+    std::uint64_t total = 0;
+    for (size_t position = 0; position < m_order.size(); ++position) total += weight(position);
+    // Never less than kDeltasPerRun deltas of the average weight: a run
+    // costs a diff of its own.
+    const std::uint64_t least = m_order.empty() ? 0 : total * kDeltasPerRun / m_order.size();
+    m_runWeight = std::max<std::uint64_t>(total / std::max<size_t>(runs, 1), least) + 1;
   }
 
   const PatchMaker& maker() const { return m_maker; }
@@ -129,13 +139,25 @@ class SharedWork {
   // The delta made at `position` of the order: its index in the diff.
   size_t at(size_t position) const { return m_order[position]; }
   const DeltaRecord& record(size_t position) const { return m_records[m_order[position]]; }
-  bool isDone() const { return m_next.load(std::memory_order_relaxed) >= count(); }
+  bool isDone() const {
+    std::lock_guard lock(m_mutex);
+    return m_next >= count();
+  }
   // The first and past-the-end positions of the next run nobody took, of
-  // `length` deltas or the run length; an empty run when none is left.
+  // `length` deltas or else a run's worth; an empty run when none is left.
   std::pair<size_t, size_t> take(size_t length = 0) {
-    if (length == 0) length = m_runLength;
-    const size_t first = std::min(m_next.fetch_add(length, std::memory_order_relaxed), count());
-    return {first, std::min(first + length, count())};
+    std::lock_guard lock(m_mutex);
+    const size_t first = m_next;
+    size_t end = first;
+    if (length > 0) {
+      end = std::min(first + length, count());
+    } else {
+      for (std::uint64_t held = 0;
+           end < count() && end - first < m_runLength && (end == first || held < m_runWeight); ++end)
+        held += weight(end);
+    }
+    m_next = end;
+    return {first, end};
   }
   void store(size_t position, std::optional<Delta> delta) {
     m_loaded[m_order[position]] = std::move(delta);
@@ -172,6 +194,18 @@ class SharedWork {
     }
     m_changed.notify_one();
   }
+  bool hasWorkers() {
+    std::lock_guard lock(m_mutex);
+    return m_workers > 0;
+  }
+  // Waits until a worker finishes a run after the `seen`-th (then counted
+  // in `seen`) or none runs; whether one runs.
+  bool waitForRun(std::size_t& seen) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_runsDone != seen || m_workers == 0; });
+    seen = m_runsDone;
+    return m_workers > 0;
+  }
   // Calls `tell` after each run a worker finishes, until no worker that
   // began runs.
   void whileWorkersRun(const std::function<void()>& tell) {
@@ -191,10 +225,19 @@ class SharedWork {
   const std::vector<DeltaRecord> m_records;
   const std::vector<size_t> m_order;
   std::vector<std::optional<Delta>>& m_loaded;
+  // What a delta weighs in a run: its files' bytes, and a share for the
+  // delta itself.
+  std::uint64_t weight(size_t position) const {
+    const DeltaRecord& delta = record(position);
+    return std::max(delta.oldFile.size, delta.newFile.size) + kDeltaWeight;
+  }
+  static constexpr std::uint64_t kDeltaWeight = 1024;
+
   const size_t m_runLength;
+  std::uint64_t m_runWeight = 0;
   const std::unique_ptr<std::atomic<bool>[]> m_done;
-  std::atomic<size_t> m_next{0};
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
+  size_t m_next = 0;  // guarded by m_mutex
   std::condition_variable m_changed;
   std::vector<size_t> m_left;
   std::size_t m_workers = 0;
@@ -309,7 +352,8 @@ std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, git_repo
   // not hold up the rest, and runs long enough that each worker's diff is
   // worth making.
   const size_t runLength = std::max(kDeltasPerRun, count / ((workers + 1) * kRunsPerThread) + 1);
-  SharedWork work(maker, std::move(records), std::move(positions), loaded, workers == 0 ? count : runLength);
+  SharedWork work(maker, std::move(records), std::move(positions), loaded, workers == 0 ? count : runLength,
+                  workers == 0 ? 1 : (workers + 1) * kRunsPerThread);
 
   size_t made = 0;
   const auto tell = [&] {
@@ -337,15 +381,32 @@ std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, git_repo
     runWorker(work, recipe, repositoryPath);
     work.workerDone();
   });
-  // Telling its progress, this thread takes one delta at a time: a run of
-  // its own would hold up the order's first deltas while it sends a part.
-  const size_t ownRun = progress && workers > 0 ? 1 : 0;
-  for (std::pair<size_t, size_t> run = work.take(ownRun); run.first < run.second; run = work.take(ownRun)) {
+  const auto makeOwn = [&](std::pair<size_t, size_t> run) {
     for (size_t position = run.first; position < run.second; ++position) {
       work.store(position, ownDeltaWithPatch(maker, diff, work.at(position), repository));
       if (progress) makeLeft();
       tell();
     }
+  };
+  if (progress && workers > 0) {
+    // Telling its progress, this thread makes patches only while no worker
+    // runs, one delta at a time, and otherwise waits for the workers' runs,
+    // so that a large file of its own never holds up the order's first
+    // deltas; it makes what they leave as soon as it wakes.
+    std::size_t seen = 0;
+    bool workersRun = false;
+    while (!work.isDone()) {
+      if (workersRun) {
+        workersRun = work.waitForRun(seen);
+        makeLeft();
+        tell();
+        continue;
+      }
+      makeOwn(work.take(1));
+      workersRun = work.hasWorkers();
+    }
+  } else {
+    for (std::pair<size_t, size_t> run = work.take(); run.first < run.second; run = work.take()) makeOwn(run);
   }
   if (progress) {
     work.whileWorkersRun([&] {

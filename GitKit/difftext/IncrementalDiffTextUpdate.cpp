@@ -110,8 +110,15 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
     for (std::size_t index = 0; index < std::min(fresh.size(), kMaxRepresentedDeltas); ++index)
       add(coming, fresh[index]);
     // Only for texts that outweigh the text there: a few files replaced in
-    // a long text would copy it for nothing.
-    if (coming.length > kept.length) makeRoom(coming);
+    // a long text would copy it for nothing. At least twice the text kept:
+    // a list that grows by parts, each its own update, then copies its
+    // text into a new room a few times, not at every part.
+    if (coming.length > kept.length) {
+      DeltaRichTextBuilder::Size room = coming;
+      room.length = std::max(room.length, 2 * kept.length);
+      room.runs = std::max(room.runs, 2 * kept.runs);
+      makeRoom(room);
+    }
 
     std::vector<RawAction> actions = rawActions(old, fresh);
     bool nothingToDo = false;
@@ -223,10 +230,14 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
   // Main thread: applies the batch of cooked steps at the window's start,
   // then asks for the next turn or ends the update.
   void turn();
-  // Main thread: one step, which uses the action up, after taking `room`
-  // into the storage; false, without applying it or touching the action,
-  // once the update has to stop.
-  bool apply(DiffTextUpdateAction& action, std::optional<platform::AttributedString::Room>& room);
+  // Main thread: the steps of `batch` in order, from the first, in one
+  // editing batch of the storage after taking `room` into it, counting in
+  // `applied` the steps it applied (each action it uses up): every one but
+  // the first only before `deadline`, and none once the update has to
+  // stop, which it then answers false. The owner is told once, after the
+  // batch, when a step was applied.
+  bool apply(std::vector<DiffTextUpdateAction>& batch, std::optional<platform::AttributedString::Room>& room,
+             std::chrono::steady_clock::time_point deadline, std::size_t& applied);
   void end();
 
   const std::shared_ptr<DeltaRichTextManager> m_manager;
@@ -279,14 +290,7 @@ void IncrementalUpdate::turn() {
   // The pool cooks the next batch while this one is applied.
   if (!stop) startHelpers();
   std::size_t applied = 0;
-  for (DiffTextUpdateAction& action : batch) {
-    if (applied > 0 && std::chrono::steady_clock::now() >= deadline) break;
-    if (!apply(action, room)) {
-      stop = true;
-      break;
-    }
-    ++applied;
-  }
+  if (!batch.empty()) stop = !apply(batch, room, deadline, applied) || stop;
   bool post = false;
   {
     const std::lock_guard lock(m_mutex);
@@ -310,29 +314,59 @@ void IncrementalUpdate::turn() {
     postTurn();
 }
 
-bool IncrementalUpdate::apply(DiffTextUpdateAction& action,
-                              std::optional<platform::AttributedString::Room>& room) {
+bool IncrementalUpdate::apply(std::vector<DiffTextUpdateAction>& batch,
+                              std::optional<platform::AttributedString::Room>& room,
+                              std::chrono::steady_clock::time_point deadline, std::size_t& applied) {
   // A newer update owns the text now, or it is gone with its view.
   if (m_token.isCancelled()) return false;
   const std::shared_ptr<DiffTextController> controller = m_controller.lock();
   const std::shared_ptr<DiffTextUpdatable> owner = controller ? controller->diffTextUpdatable() : nullptr;
   if (!owner) return false;
-  keepText(action, *m_manager);
-  controller->editTextStorage([&](platform::ui::TextStorage& storage) {
+  bool going = true;
+  // Each step applied, its text kept and its delta moved into the list,
+  // before the next; a step of a view without storage changes neither text
+  // nor list.
+  const auto step = [&](DiffTextUpdateAction& action, platform::ui::TextStorage* storage) {
+    keepText(action, *m_manager);
+    if (storage) {
+      applyUpdateAction(*storage, action, controller->deltaRangeCache());
+      // The last use of the action: its new delta moves into the list.
+      controller->applyToRepresentedDeltas(std::move(action));
+    }
+    ++applied;
+  };
+  // Whether the next step is to be applied: the first always, the others
+  // until the turn's time is up or a newer update began (an observer of
+  // the list may have started it).
+  const auto goesOn = [&] {
+    if (applied == batch.size()) return false;
+    if (applied > 0 && std::chrono::steady_clock::now() >= deadline) return false;
+    if (m_token.isCancelled()) {
+      going = false;
+      return false;
+    }
+    return true;
+  };
+  // One editing batch for the turn's steps: the view lays the text out
+  // once for all of them.
+  const bool edited = controller->editTextStorage([&](platform::ui::TextStorage& storage) {
     if (room) {
       storage.reserve(std::move(*room));
       room.reset();
     }
-    applyUpdateAction(storage, action, controller->deltaRangeCache());
-    // The last use of the action: its new delta moves into the list.
-    controller->applyToRepresentedDeltas(std::move(action));
+    while (goesOn()) step(batch[applied], &storage);
   });
+  if (!edited) {
+    while (goesOn()) step(batch[applied], nullptr);
+  }
+  if (applied == 0) return false;
   if (m_scrollToTop) {
     owner->moveToBeginningOfDocument();
     m_scrollToTop = false;
   }
+  // Told once a turn, of all the steps the turn applied.
   owner->diffTextDidUpdate();
-  return true;
+  return going;
 }
 
 void IncrementalUpdate::end() {

@@ -28,16 +28,17 @@ inline constexpr std::chrono::milliseconds kDiffTextTurnTime{10};
 // update began) to `fresh`, one delta at a time: the planned steps (see
 // rawActions) in order, each new delta's text taken from `manager`'s cache
 // or built, each step applied to the storage and to the represented deltas
-// in one editing batch, after which the owner is told; the first step also
-// moves the view to the top when `scrollToTop` is set. A text is cached
-// only when its step is applied (a truncated delta's never), so an update
-// cut short keeps none of the texts it built ahead.
+// together, the steps of one turn in one editing batch, after which the
+// owner is told once; the first step also moves the view to the top when
+// `scrollToTop` is set. A text is cached only when its step is applied (a
+// truncated delta's never), so an update cut short keeps none of the texts
+// it built ahead.
 //
 // Returns at once: the update is a chain of turns of the main thread. The
 // shared pool plans the steps and builds the texts of the next few ahead;
 // each turn applies the steps whose texts are ready (the first step alone,
 // so that the first file shows early, then up to kDiffTextStepsPerTurn,
-// none more once kDiffTextTurnTime has passed), each its own batch followed
+// none more once kDiffTextTurnTime has passed), all in one batch followed
 // by the owner's notice, and asks for the next turn. No thread waits for
 // another.
 //

@@ -7,6 +7,7 @@
 #include "GitCore/git/RepositoryDiscovery.h"
 #include "GitCore/git/Tree.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/RawAction.h"
 #include "GitKit/document/LocalChangesClient.h"
 #include "Utilities/Logging.h"
 #include "platform/Bookmark.h"
@@ -246,7 +247,7 @@ void LocalChangesDiffManager::handlePart(std::uint64_t serial, const LocalChange
     return;
   }
   std::vector<Delta>* deltas = std::get_if<std::vector<Delta>>(&decoded);
-  std::vector<Delta> whole;
+  std::vector<Delta> joinedSoFar;
   {
     const std::lock_guard lock(m_assemblyMutex);
     if (part.offset == 0) {
@@ -258,18 +259,30 @@ void LocalChangesDiffManager::handlePart(std::uint64_t serial, const LocalChange
       return;
     }
     std::vector<Delta>& joined = m_assembly->deltas;
+    const std::size_t shown = joined.size();
     joined.insert(joined.end(), std::make_move_iterator(deltas->begin()),
                   std::make_move_iterator(deltas->end()));
-    if (localChanges.status() != DiffResolverStatus::full) return;
-    whole = std::move(joined);
-    m_assembly.reset();
+    if (localChanges.status() == DiffResolverStatus::full) {
+      joinedSoFar = std::move(joined);
+      m_assembly.reset();
+    } else if (shown < kMaxRepresentedDeltas) {
+      // A copy: the parts after join the list kept here.
+      joinedSoFar = joined;
+    } else {
+      // The parts so far already held every file the text shows: a copy
+      // of all of them at every part would only hold up the last.
+      return;
+    }
   }
+  // The files so far show as the first screen while the rest comes; the
+  // last part makes the result.
   const std::weak_ptr<LocalChangesDiffManager> weakSelf = weak_from_this();
-  platform::DispatchQueue::main().async(
-      [weakSelf, serial, diff = std::move(whole), path = localChanges.repositoryPath()]() mutable {
-        if (const auto self = weakSelf.lock())
-          self->publishAnswer(serial, std::move(diff), std::move(path), DiffResolverStatus::full);
-      });
+  platform::DispatchQueue::main().async([weakSelf, serial, diff = std::move(joinedSoFar),
+                                         path = localChanges.repositoryPath(),
+                                         status = localChanges.status()]() mutable {
+    if (const auto self = weakSelf.lock())
+      self->publishAnswer(serial, std::move(diff), std::move(path), status);
+  });
 }
 
 void LocalChangesDiffManager::publishAnswer(std::uint64_t serial, std::vector<Delta> diff,

@@ -79,9 +79,10 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   // The present values of `result` only.
   platform::Publisher<LocalChangesDiffResult> resultPublisher() const;
   // The first files of the answer on its way, in display order, when the
-  // service sent them ahead of the whole (a diff longer than a screen);
-  // null again once a whole answer is published. Never a `result`, so that
-  // what counts or lists the changes sees only whole answers.
+  // service sent them ahead of the whole (a diff longer than a screen),
+  // and then the parts of it so far when it comes in parts; null again
+  // once a whole answer is published. Never a `result`, so that what
+  // counts or lists the changes sees only whole answers.
   Result firstScreen() const { return m_firstScreen.value(); }
   // Every value of `firstScreen`: the current one on subscription, then
   // each later one.
@@ -126,10 +127,12 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   // thread, and ends the first screen.
   //
   // A part of an answer sent in parts is decoded here and joins the parts
-  // before it; with the last, all of them are published as `result`. A part
-  // that follows no part before it of the same answer, or begins an answer
-  // older than the latest one begun, is dropped; a part that does not
-  // decode is logged and drops its answer.
+  // before it; the parts so far are published as `firstScreen` (until they
+  // hold more files than a diff text shows, kMaxRepresentedDeltas), and
+  // with the last, all of them as `result`. A part that follows no part before
+  // it of the same answer, or begins an answer older than the latest one
+  // begun, is dropped; a part that does not decode is logged and drops its
+  // answer.
   void handleDiff(const LocalChangesDiffWrapper& localChanges) override;
 
   // Whether the state changed while the client did not show the working

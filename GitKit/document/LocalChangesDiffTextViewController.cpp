@@ -63,7 +63,28 @@ void LocalChangesDiffTextViewController::setResultDiff(
     setDiff(deltas);
 }
 
+void LocalChangesDiffTextViewController::offer(const std::shared_ptr<const LocalChangesDiffResult>& result,
+                                               bool firstScreen) {
+  if (firstScreen && ((m_waiting && !m_waiting->firstScreen) || (hasDiff() && !m_showsFirstScreen))) return;
+  const std::shared_ptr<DiffTextController>& text = diffTextController();
+  if (m_showsFirstScreen && text && text->isUpdating()) {
+    m_waiting = Waiting{result, firstScreen};
+    return;
+  }
+  setResultDiff(result);
+  m_showsFirstScreen = firstScreen;
+}
+
+void LocalChangesDiffTextViewController::updatingDidChange(const DiffTextController* text) {
+  if (text != diffTextController().get() || text->isUpdating() || !m_waiting) return;
+  const Waiting waiting = *std::exchange(m_waiting, std::nullopt);
+  setResultDiff(waiting.result);
+  m_showsFirstScreen = waiting.firstScreen;
+}
+
 void LocalChangesDiffTextViewController::setSortedDiff(std::shared_ptr<const std::vector<Delta>> deltas) {
+  m_showsFirstScreen = false;
+  m_waiting.reset();
   bool differ = false;
   bool empty = false;
   {
@@ -103,19 +124,20 @@ void LocalChangesDiffTextViewController::viewDidAppear() {
   const std::shared_ptr<LocalChangesDiffManager> manager = localChangesDiffManager();
   if (!manager) return;
   const std::weak_ptr<DiffTextViewController> weak = weak_from_this();
-  // Only a view that shows no diff yet takes a first screen: the whole
-  // answer behind it brings in the rest, and a diff shown is never cut back
+  // Only a view that shows no diff yet, or a first screen, takes a first
+  // screen: the parts of the answer behind it bring in more of it as they
+  // come and the whole the rest, and a whole diff shown is never cut back
   // to its first files.
   m_firstScreenFollower =
       manager->firstScreenPublisher().subscribe([weak](const LocalChangesDiffManager::Result& first) {
         const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock());
-        if (self && first && !self->hasDiff()) self->setResultDiff(first);
+        if (self && first) self->offer(first, true);
       });
   using SharedResult = std::shared_ptr<const LocalChangesDiffResult>;
   m_resultThrottle = std::make_shared<platform::Throttle<SharedResult>>(
       kResultThrottle, true, [weak](const SharedResult& result) {
         if (const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock()))
-          self->setResultDiff(result);
+          self->offer(result, false);
       });
   // A failed request shows why in place of the diff, until a diff comes.
   m_failureFollower =
@@ -142,6 +164,8 @@ std::shared_ptr<DiffTextController> LocalChangesDiffTextViewController::makeDiff
         return self ? self->sharedDiff() : nullptr;
       });
   if (diff()) controller->setNeedsUpdate();
+  QObject::connect(controller.get(), &DiffTextController::updatingDidChange, this,
+                   [this, text = controller.get()] { updatingDidChange(text); });
   return controller;
 }
 

@@ -65,7 +65,8 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
 
   // Also follows the paths the window picked for the working copy and the
   // results of the document's working-copy diff client, when the window's
-  // document has one; until the first result, its first screens too.
+  // document has one; until the first result, and while a first screen is
+  // shown, its first screens too.
   void viewDidAppear() override;
   // Asks the document's client for the whole of the cut `delta`; it comes
   // back as a new result. Without a client nothing happens.
@@ -91,12 +92,28 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
   void setResultDiff(const std::shared_ptr<const LocalChangesDiffResult>& result);
   // setDiff() with deltas already sorted; none for no diff.
   void setSortedDiff(std::shared_ptr<const std::vector<Delta>> deltas);
+  // A result of the client's, or a first screen, which a view showing a
+  // whole diff (or waiting to) leaves. While the text brings in a first
+  // screen, what comes waits for the end of it, the latest kept: a part of
+  // an answer after another would cut short the update that brings in the
+  // one before, again and again, and throw away the texts it built ahead.
+  void offer(const std::shared_ptr<const LocalChangesDiffResult>& result, bool firstScreen);
+  // The end of an update of `text`'s shows what waits.
+  void updatingDidChange(const DiffTextController* text);
 
   std::weak_ptr<DiffTextContainerViewController> m_containerViewController;
   mutable std::mutex m_serial;                       // guards m_diff
   std::shared_ptr<const std::vector<Delta>> m_diff;  // none until the first result
   std::optional<platform::Subscription> m_selectedPathsRefreshHelper;
   bool m_nextUpdateShouldBeFromScratch = false;  // main thread
+  // Whether the diff shown is a first screen, and what waits for the end of
+  // the update that brings it in (main thread).
+  bool m_showsFirstScreen = false;
+  struct Waiting {
+    std::shared_ptr<const LocalChangesDiffResult> result;
+    bool firstScreen;
+  };
+  std::optional<Waiting> m_waiting;
   std::optional<platform::Subscription> m_diffUpdater;
   std::optional<platform::Subscription> m_firstScreenFollower;
   std::optional<platform::Subscription> m_failureFollower;

@@ -14,27 +14,27 @@ void LocalChangesDiffHelper::generateDeltas(const QString& repositoryPath, const
   std::weak_ptr<LocalChangesDiffHelper> weakSelf = weak_from_this();
   LocalChangesDiffResolver::shared().resolve(
       repositoryPath, numberOfContextLines,
-      [weakSelf, repositoryPath, bookmark](std::span<const Delta> deltas, DiffResolverStatus status,
-                                           std::optional<LocalChangesDiffWrapper::Part> part) {
+      [weakSelf, repositoryPath, bookmark](
+          std::span<const Delta> deltas, DiffResolverStatus status,
+          std::optional<LocalChangesDiffWrapper::Part> part) -> LocalChangesDiffResolver::Send {
         if (bookmark) bookmark->justifyCapture();
         std::optional<LocalChangesDiffWrapper> wrapper;
         try {
-          // A part before the last goes out while the patch workers hold
+          // A part before the last is made while the patch workers hold
           // the parallel pool.
           wrapper.emplace(repositoryPath, status, deltas, part,
                           part && status == DiffResolverStatus::visibleLines);
         } catch (const std::exception& error) {
           logError(nullptr, "Failed to encode the local changes of %{public}@: %{public}@", repositoryPath,
                    QString::fromUtf8(error.what()));
-          if (const auto self = weakSelf.lock()) {
-            if (const auto handler = self->remoteHandler())
-              handler->handleDiff(LocalChangesDiffWrapper::failed(repositoryPath, DiffFailure::of(error)));
-          }
-          return;
+          wrapper = LocalChangesDiffWrapper::failed(repositoryPath, DiffFailure::of(error));
         }
-        const auto self = weakSelf.lock();
-        if (!self) return;
-        if (const auto handler = self->remoteHandler()) handler->handleDiff(*wrapper);
+        return [weakSelf, bookmark, wrapper = std::move(*wrapper)] {
+          if (bookmark) bookmark->justifyCapture();
+          const auto self = weakSelf.lock();
+          if (!self) return;
+          if (const auto handler = self->remoteHandler()) handler->handleDiff(wrapper);
+        };
       },
       [weakSelf, repositoryPath, bookmark](const DiffFailure& failure) {
         if (bookmark) bookmark->justifyCapture();

@@ -155,26 +155,6 @@ AttributedString builtAtOnce(const std::vector<Delta>& deltas,
   return storage.attributedString();
 }
 
-// Whether `a` and `b` hold the same characters with equal attributes on
-// each. Every footer carries a mark object of its own, so two texts share
-// none: a mark counts as equal to any other.
-bool sameText(const AttributedString& a, const AttributedString& b) {
-  if (a.string() != b.string()) return false;
-  for (qsizetype position = 0; position < a.length();) {
-    TextRange aRun, bRun;
-    const platform::Attributes left = a.attributes(position, &aRun);
-    const platform::Attributes right = b.attributes(position, &bRun);
-    if (left.size() != right.size()) return false;
-    for (const platform::Attributes::Entry& entry : left) {
-      if (entry.key == footerAttribute() ? !right.contains(entry.key)
-                                         : !right.value(entry.key).isEqual(entry.value))
-        return false;
-    }
-    position = std::min(aRun.end(), bRun.end());
-  }
-  return true;
-}
-
 // Counts the turns of the main loop: each item of the main queue comes as
 // a call event to the application object.
 class TurnCounter : public QObject {
@@ -290,7 +270,9 @@ TEST_F(DiffTextControllerTest, RebuildsInOnePassWhenEveryTextIsAtHandElseEditsDe
       EXPECT_EQ(document->manager->cache().totalCost(), costBefore);
       EXPECT_TRUE(controller->deltaRangeCache().isEmpty());
     } else {
-      EXPECT_EQ(owner->updates, 3);
+      // The first file goes alone; the owner hears once of each turn.
+      EXPECT_GE(owner->updates, 2);
+      EXPECT_LE(owner->updates, 3);
       EXPECT_EQ(owner->scrolledAfter, std::vector<int>{0});
       EXPECT_EQ(representedChanges, 3);
       EXPECT_TRUE(document->manager->cachedRichTexts(deltas));
@@ -345,7 +327,8 @@ TEST_F(DiffTextControllerTest, GeneratedListsLeaveTheTextAOnePassBuildWouldMake)
 // turns of the main thread: the text it leaves is, attribute for attribute,
 // the one a build at once of the same list makes, whatever the text showed
 // before and whichever texts were cached. The first step goes alone and no
-// turn applies more than a few.
+// turn applies more than a few; each turn edits the storage once, for all
+// its steps, and tells the owner once, after them.
 TEST_F(DiffTextControllerTest, AChainedUpdateLeavesExactlyTheTextOfABuildAtOnce) {
   struct Case {
     const char* name;
@@ -388,15 +371,40 @@ TEST_F(DiffTextControllerTest, AChainedUpdateLeavesExactlyTheTextOfABuildAtOnce)
 
     TurnCounter counter;
     std::vector<int> turnOfStep;
-    owner->onUpdate = [&] { turnOfStep.push_back(counter.turns()); };
+    std::vector<int> turnOfNotice;
+    std::vector<int> turnOfEdit;
+    // A notice follows every step of its turn.
+    std::vector<size_t> stepsBeforeNotice;
+    const QMetaObject::Connection stepWatch =
+        QObject::connect(controller.get(), &DiffTextController::representedDeltasDidChange,
+                         [&] { turnOfStep.push_back(counter.turns()); });
+    const QMetaObject::Connection editWatch =
+        QObject::connect(&storage, &TextStorage::edited, [&] { turnOfEdit.push_back(counter.turns()); });
+    owner->onUpdate = [&] {
+      turnOfNotice.push_back(counter.turns());
+      stepsBeforeNotice.push_back(turnOfStep.size());
+    };
     deltas = fresh;
     update();
     owner->onUpdate = nullptr;
-    EXPECT_TRUE(sameText(storage.attributedString(), builtAtOnce(fresh, document->manager)));
+    QObject::disconnect(stepWatch);
+    QObject::disconnect(editWatch);
+    EXPECT_TRUE(test::sameText(storage.attributedString(), builtAtOnce(fresh, document->manager)));
     EXPECT_EQ(names(controller->representedDeltas()), names(fresh));
     expectInStep();
 
     ASSERT_EQ(turnOfStep.size(), steps);
+    // The turns that applied steps, each once in order: every one edited
+    // the storage once and told the owner once, after its last step.
+    std::vector<int> stepTurns = turnOfStep;
+    stepTurns.erase(std::unique(stepTurns.begin(), stepTurns.end()), stepTurns.end());
+    EXPECT_EQ(turnOfNotice, stepTurns);
+    EXPECT_EQ(turnOfEdit, stepTurns);
+    for (size_t notice = 0; notice < turnOfNotice.size(); ++notice) {
+      const size_t stepsThen = size_t(std::count_if(turnOfStep.begin(), turnOfStep.end(),
+                                                    [&](int turn) { return turn <= turnOfNotice[notice]; }));
+      EXPECT_EQ(stepsBeforeNotice[notice], stepsThen);
+    }
     std::vector<size_t> stepsPerTurn;
     for (size_t step = 0; step < turnOfStep.size(); ++step) {
       if (step == 0 || turnOfStep[step] != turnOfStep[step - 1]) stepsPerTurn.push_back(0);
@@ -409,9 +417,9 @@ TEST_F(DiffTextControllerTest, AChainedUpdateLeavesExactlyTheTextOfABuildAtOnce)
   }
 }
 
-// However far the update before has come, a newer one stops it: every
-// notice after it came is one of the newer update's own steps, and the text
-// ends as a build at once of the newer list makes it.
+// However far the update before has come, a newer one stops it, within
+// its turn too: every step after it came is one of the newer update's own,
+// and the text ends as a build at once of the newer list makes it.
 TEST_F(DiffTextControllerTest, ASupersedingUpdateStopsTheChainBeforeIt) {
   std::vector<Delta> first;
   for (int file = 0; file < 24; ++file)
@@ -421,23 +429,25 @@ TEST_F(DiffTextControllerTest, ASupersedingUpdateStopsTheChainBeforeIt) {
     SCOPED_TRACE(cutAfter);
     makeAfresh();
     deltas = first;
-    int notices = 0;
+    int steps = 0;
     std::optional<size_t> newerSteps;
-    size_t noticesAfter = 0;
-    owner->onUpdate = [&] {
-      if (newerSteps) {
-        ++noticesAfter;
-        return;
-      }
-      if (++notices != cutAfter) return;
-      deltas = second;
-      controller->setNeedsUpdate();
-      newerSteps = rawActions(controller->representedDeltas(), second).size();
-    };
+    size_t stepsAfter = 0;
+    const QMetaObject::Connection watch =
+        QObject::connect(controller.get(), &DiffTextController::representedDeltasDidChange, [&] {
+          if (newerSteps) {
+            ++stepsAfter;
+            return;
+          }
+          if (++steps != cutAfter) return;
+          deltas = second;
+          controller->setNeedsUpdate();
+          newerSteps = rawActions(controller->representedDeltas(), second).size();
+        });
     update();
+    QObject::disconnect(watch);
     ASSERT_TRUE(newerSteps);
-    EXPECT_EQ(noticesAfter, *newerSteps);
-    EXPECT_TRUE(sameText(storage.attributedString(), builtAtOnce(second, document->manager)));
+    EXPECT_EQ(stepsAfter, *newerSteps);
+    EXPECT_TRUE(test::sameText(storage.attributedString(), builtAtOnce(second, document->manager)));
     expectInStep();
     ASSERT_TRUE(test::pumpMainUntilPoolIdle());
   }
@@ -538,13 +548,15 @@ TEST_F(DiffTextControllerTest, ACutShortUpdateKeepsOnlyTheTextsItShowed) {
   const Delta other = changed(S("other"), 40);
   deltas = first;
   int insertions = 0;
-  owner->onUpdate = [&] {
-    expectInStep();
-    if (++insertions != 3) return;
-    deltas = {first[0], other};
-    controller->setNeedsUpdate();
-  };
+  const QMetaObject::Connection watch =
+      QObject::connect(controller.get(), &DiffTextController::representedDeltasDidChange, [&] {
+        expectInStep();
+        if (++insertions != 3) return;
+        deltas = {first[0], other};
+        controller->setNeedsUpdate();
+      });
   update();
+  QObject::disconnect(watch);
   ASSERT_TRUE(test::pumpMainUntilPoolIdle());
   expectShows({first[0], other});
   for (size_t file = 0; file < first.size(); ++file) {

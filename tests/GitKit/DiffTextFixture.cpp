@@ -5,12 +5,15 @@
 #include "GitKit/difftext/BinaryBlock.h"
 #include "GitKit/difftext/DeltaRichTextBuilder.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
+#include "GitKit/difftext/FooterAttribute.h"
 #include "GitKit/difftext/HunkParagraphStyle.h"
 #include "GitKit/difftext/InterHunkTableBlock.h"
 #include "GitKit/difftext/ModeChangeBlock.h"
 #include "tests/GitCore/GitFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vantry::test {
 
@@ -103,6 +106,23 @@ std::vector<QString> paragraphs(const platform::AttributedString& text) {
     start = end + 1;
   }
   return result;
+}
+
+bool sameText(const platform::AttributedString& a, const platform::AttributedString& b) {
+  if (a.string() != b.string()) return false;
+  for (qsizetype position = 0; position < a.length();) {
+    platform::TextRange aRun, bRun;
+    const platform::Attributes left = a.attributes(position, &aRun);
+    const platform::Attributes right = b.attributes(position, &bRun);
+    if (left.size() != right.size()) return false;
+    for (const platform::Attributes::Entry& entry : left) {
+      if (entry.key == footerAttribute() ? !right.contains(entry.key)
+                                         : !right.value(entry.key).isEqual(entry.value))
+        return false;
+    }
+    position = std::min(aRun.end(), bRun.end());
+  }
+  return true;
 }
 
 }  // namespace vantry::test

@@ -39,4 +39,9 @@ platform::AttributedString textOf(const DeltaRichText& text);
 // character and content ("+b", "=\ No newline at end of file").
 std::vector<QString> paragraphs(const platform::AttributedString& text);
 
+// Whether `a` and `b` hold the same characters with equal attributes on
+// each. Every footer carries a mark object of its own, so two texts share
+// none: a mark counts as equal to any other.
+bool sameText(const platform::AttributedString& a, const platform::AttributedString& b);
+
 }  // namespace vantry::test

@@ -2,6 +2,7 @@
 #include "GitCore/diff/LocalChangesDiffWrapper.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/RawAction.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryWindow.h"
@@ -237,10 +238,10 @@ TEST_F(LocalChangesDiffManagerTest, AFirstScreenIsNoResult) {
 }
 
 // An answer sent in parts is one result, of all the parts joined, with the
-// last; the parts before are neither a result nor a first screen. A part
-// that does not follow the one before, a part of an answer older than the
-// latest one begun, and an answer with a part that does not decode are no
-// result.
+// last; the parts before are no result, but each joined part shows the
+// parts so far as the first screen. A part that does not follow the one
+// before, a part of an answer older than the latest one begun, and an
+// answer with a part that does not decode are no result.
 TEST_F(LocalChangesDiffManagerTest, AnAnswerInPartsIsJoined) {
   for (int i = 0; i < 4; ++i) repo.writeFile(QStringLiteral("f%1.txt").arg(i), QStringLiteral("one\n"));
   repo.commitAll(QStringLiteral("one"));
@@ -260,24 +261,28 @@ TEST_F(LocalChangesDiffManagerTest, AnAnswerInPartsIsJoined) {
   struct Case {
     const char* name;
     std::vector<Sent> parts;
-    bool joined;  // whether the result comes to hold all four
+    bool joined;                  // whether the result comes to hold all four
+    std::vector<size_t> screens;  // the first screens' lengths
   };
   const std::vector<Case> cases{
-      {"in order", {{10, 0, 2, false}, {10, 2, 3, false}, {10, 3, 4, true}}, true},
-      {"a part missing", {{11, 0, 2, false}, {11, 3, 4, true}}, false},
-      {"a part of another answer", {{12, 0, 2, false}, {99, 2, 4, true}}, false},
+      {"in order", {{10, 0, 2, false}, {10, 2, 3, false}, {10, 3, 4, true}}, true, {2, 3}},
+      {"a part missing", {{11, 0, 2, false}, {11, 3, 4, true}}, false, {2}},
+      {"a part of another answer", {{12, 0, 2, false}, {99, 2, 4, true}}, false, {2}},
       {"an older answer begun after a newer one",
        {{14, 0, 1, false}, {13, 0, 4, true}, {14, 1, 4, true}},
-       true},
-      {"a part that does not decode", {{15, 0, 2, false}, {15, 2, 0, false}, {15, 2, 4, true}}, false},
+       true,
+       {1}},
+      {"a part that does not decode", {{15, 0, 2, false}, {15, 2, 0, false}, {15, 2, 4, true}}, false, {2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = QStringLiteral("/") + QLatin1String(c.name);
-    bool screen = false;
+    std::vector<size_t> screens;
     const platform::Subscription screenFollower =
         manager->firstScreenPublisher().subscribe([&](const LocalChangesDiffManager::Result& first) {
-          if (first && first->repositoryPath() == path) screen = true;
+          if (!first || first->repositoryPath() != path) return;
+          screens.push_back(first->diff().size());
+          EXPECT_TRUE(std::equal(first->diff().begin(), first->diff().end(), all.begin()));
         });
     LogCapture log;
     for (const Sent& sent : c.parts) {
@@ -303,12 +308,45 @@ TEST_F(LocalChangesDiffManagerTest, AnAnswerInPartsIsJoined) {
       return result && result->repositoryPath() == path && result->diff() == all;
     });
     EXPECT_EQ(joined, c.joined);
-    EXPECT_FALSE(screen);
+    EXPECT_EQ(screens, c.screens);
+    EXPECT_FALSE(manager->firstScreen());
     EXPECT_EQ(std::count_if(published.begin(), published.end(),
                             [&](const auto& result) { return result && result->repositoryPath() == path; }),
               c.joined ? 1 : 0);
     published.clear();
   }
+}
+
+// Once the parts so far hold every file a diff text shows, the parts after
+// them are no first screen: they would show nothing more. The last still
+// makes the result of all of them.
+TEST_F(LocalChangesDiffManagerTest, PartsPastWhatTheTextShowsAreNoFirstScreen) {
+  repo.commitFile(kA, QStringLiteral("one\n"), QStringLiteral("one"));
+  repo.writeFile(kA, QStringLiteral("two\n"));
+  open(repo.path());
+  ASSERT_TRUE(waitForPaths({kA}));
+  manager->invalidate();
+  const std::vector<Delta> many(kMaxRepresentedDeltas + 2, manager->result()->diff().front());
+  const QString path = QStringLiteral("/many");
+  std::vector<size_t> screens;
+  const platform::Subscription screenFollower =
+      manager->firstScreenPublisher().subscribe([&](const LocalChangesDiffManager::Result& first) {
+        if (first && first->repositoryPath() == path) screens.push_back(first->diff().size());
+      });
+  const std::vector<std::pair<size_t, size_t>> parts{{0, kMaxRepresentedDeltas - 1},
+                                                     {kMaxRepresentedDeltas - 1, kMaxRepresentedDeltas},
+                                                     {kMaxRepresentedDeltas, kMaxRepresentedDeltas + 1},
+                                                     {kMaxRepresentedDeltas + 1, kMaxRepresentedDeltas + 2}};
+  for (const auto& [begin, end] : parts) {
+    const bool last = end == many.size();
+    manager->handleDiff(LocalChangesDiffWrapper(
+        path, last ? DiffResolverStatus::full : DiffResolverStatus::visibleLines,
+        std::span<const Delta>(many).subspan(begin, end - begin), LocalChangesDiffWrapper::Part{77, begin}));
+  }
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->result()->repositoryPath() == path; }));
+  EXPECT_EQ(manager->result()->diff().size(), many.size());
+  EXPECT_EQ(screens, (std::vector<size_t>{kMaxRepresentedDeltas - 1, kMaxRepresentedDeltas}));
+  EXPECT_FALSE(manager->firstScreen());
 }
 
 TEST_F(LocalChangesDiffManagerTest, OnlyPresentResultsReachTheResultPublisher) {

@@ -21,6 +21,7 @@
 #include "GitKit/document/RepositoryWindowController.h"
 #include "GitKit/document/RepositoryWindowManager.h"
 #include "platform/ui/text/TextStorage.h"
+#include "tests/GitKit/DiffTextFixture.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 #include "tests/GitKit/SilentTransport.h"
 #include "tests/GitKit/WorkingCopyDocument.h"
@@ -30,7 +31,9 @@
 #include <QProcess>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <map>
+#include <random>
 
 using namespace vantry;
 using namespace vantry::test;
@@ -438,9 +441,10 @@ TEST_F(LocalChangesDiffTextViewControllerTest, AResultInAnyOrderShowsInDisplayOr
   }
 }
 
-// Until the view has a diff, a first screen of the client shows; once it
-// has one, a later first screen leaves it, and the whole answer replaces it.
-TEST_F(LocalChangesDiffTextViewControllerTest, AFirstScreenShowsOnlyInAViewWithoutADiff) {
+// Until the view has a whole diff, a first screen of the client shows, in
+// place of the one before; once it has one, a later first screen leaves
+// it, and the whole answer replaces it.
+TEST_F(LocalChangesDiffTextViewControllerTest, AFirstScreenShowsOnlyInAViewWithoutAWholeDiff) {
   const std::vector<Delta> both = openWithTwoChanges(S("b.txt"));
   ASSERT_EQ(both.size(), 2u);
   const auto firstScreen = [&](const QString& path, std::vector<Delta> deltas) {
@@ -455,12 +459,182 @@ TEST_F(LocalChangesDiffTextViewControllerTest, AFirstScreenShowsOnlyInAViewWitho
   EXPECT_EQ(representedPaths(), QStringList{S("a.txt")});
 
   ASSERT_TRUE(firstScreen(S("/later"), {both[1]}));
-  EXPECT_EQ(controller->diff(), std::vector<Delta>{both[0]});
+  EXPECT_EQ(controller->diff(), std::vector<Delta>{both[1]});
 
   manager->handleDiff(LocalChangesDiffWrapper(S("/whole"), DiffResolverStatus::full, both));
   ASSERT_TRUE(pumpMainUntil([&] { return manager->result()->repositoryPath() == S("/whole"); }));
   ASSERT_TRUE(showsResult());
   EXPECT_EQ(representedPaths(), (QStringList{S("a.txt"), S("b.txt")}));
+
+  ASSERT_TRUE(firstScreen(S("/after"), {both[1]}));
+  EXPECT_EQ(controller->diff(), both);
+}
+
+namespace {
+
+// A working copy of many files of every kind, made from a fixed seed: text
+// changed in LF and in CR LF, with blank lines and runs of them, without a
+// final newline, emptied and filled; files added (untracked, empty ones
+// among them), deleted, renamed (staged) and binary.
+class GeneratedWorkingCopyTest : public LocalChangesDiffTextViewControllerTest {
+ protected:
+  void SetUp() override {
+    LocalChangesDiffTextViewControllerTest::SetUp();
+    std::mt19937 random(20270101);
+    const auto pick = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+    const auto lines = [&](int count) {
+      std::vector<QByteArray> made;
+      for (int line = 0; line < count; ++line) {
+        // Blank about a line in four, so that runs of them come too.
+        made.push_back(pick(4) == 0 ? QByteArray() : "line " + QByteArray::number(pick(1000)));
+      }
+      return made;
+    };
+    const auto text = [](const std::vector<QByteArray>& made, bool crlf, bool finalNewline) {
+      QByteArray joined;
+      for (size_t line = 0; line < made.size(); ++line) {
+        joined += made[line];
+        if (line + 1 < made.size() || finalNewline) joined += crlf ? "\r\n" : "\n";
+      }
+      return joined;
+    };
+    // Each change adds a line, so that the file's size changes: a file of
+    // the same size and time within a second reads as unchanged.
+    const auto edited = [&](std::vector<QByteArray> made) {
+      for (int edit = pick(3); edit > 0 && !made.empty(); --edit)
+        made[size_t(pick(int(made.size())))] = "edited " + QByteArray::number(pick(1000));
+      made.insert(made.begin() + pick(int(made.size()) + 1), "added " + QByteArray::number(pick(1000)));
+      return made;
+    };
+    struct Change {
+      QString path;
+      QByteArray after;
+    };
+    std::vector<Change> changes;
+    std::vector<std::pair<QString, QString>> renames;
+    std::vector<QString> deletions;
+    for (int file = 0; file < 64; ++file) {
+      const QString path = S("f%1.txt").arg(file, 2, 10, QLatin1Char('0'));
+      const bool crlf = pick(3) == 0;
+      const std::vector<QByteArray> before = lines(1 + pick(30));
+      switch (file % 8) {
+        case 0:
+        case 1:
+          repo.writeBytes(path, text(before, crlf, true));
+          changes.push_back({path, text(edited(before), crlf, true)});
+          break;
+        case 2:
+          repo.writeBytes(path, text(before, crlf, pick(2) == 0));
+          changes.push_back({path, text(edited(before), crlf, false)});
+          break;
+        case 3:
+          repo.writeBytes(path, text(before, crlf, true));
+          changes.push_back({path, QByteArray()});
+          break;
+        case 4:
+          repo.writeBytes(path, QByteArray());
+          changes.push_back({path, text(before, crlf, pick(2) == 0)});
+          break;
+        case 5:
+          repo.writeBytes(path, text(before, crlf, true));
+          deletions.push_back(path);
+          break;
+        case 6: {
+          // Long enough that one more line leaves it similar.
+          const std::vector<QByteArray> moved = lines(16 + pick(16));
+          repo.writeBytes(path, text(moved, crlf, true));
+          renames.emplace_back(path, S("moved-%1").arg(path));
+          changes.push_back({S("moved-%1").arg(path), text(edited(moved), crlf, true)});
+          break;
+        }
+        default: {
+          QByteArray bytes(8 + pick(40), '\0');
+          for (char& byte : bytes) byte = char(pick(256));
+          bytes[0] = '\0';
+          repo.writeBytes(S("b%1.bin").arg(file, 2, 10, QLatin1Char('0')), bytes);
+          changes.push_back({S("b%1.bin").arg(file, 2, 10, QLatin1Char('0')), bytes + char(pick(256))});
+          break;
+        }
+      }
+    }
+    repo.commitAll(S("base"));
+    for (const auto& [from, to] : renames) {
+      repo.git({S("mv"), from, to});
+    }
+    for (const Change& change : changes) repo.writeBytes(change.path, change.after);
+    for (const auto& [from, to] : renames) repo.git({S("add"), to});
+    for (const QString& path : deletions) QFile::remove(repo.filePath(path));
+    for (int file = 0; file < 8; ++file)
+      repo.writeBytes(S("new%1.txt").arg(file),
+                      file % 2 ? QByteArray() : text(lines(1 + pick(10)), false, true));
+    open();
+  }
+};
+
+}  // namespace
+
+// Sent in parts of every length, some shown before the next comes and some
+// arriving while the one before is still brought in, the answer leaves the
+// text, character for character and attribute for attribute, the one the
+// whole list built at once makes; and each part shows as it comes.
+TEST_F(GeneratedWorkingCopyTest, AnAnswerInPartsLeavesTheTextOfTheWholeBuiltAtOnce) {
+  ASSERT_TRUE(showsResult());
+  manager->invalidate();
+  const std::vector<Delta> whole = *controller->diff();
+  for (const DeltaType type :
+       {DeltaType::untracked, DeltaType::deleted, DeltaType::modified, DeltaType::renamed}) {
+    EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), [&](const Delta& delta) {
+      return delta.type == type;
+    })) << int(type);
+  }
+  const auto settled = [&] {
+    return pumpMainUntil([&] { return !controller->diffTextController()->isUpdating(); });
+  };
+  const platform::ui::TextStorage& storage = *controller->textView()->textStorage();
+  std::mt19937 random(20270102);
+  const auto pick = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    controller->setDiff(std::nullopt);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(storage.length(), 0);
+    const QString path = S("/parts%1").arg(round);
+    const std::size_t first = std::size_t(1 + pick(6));
+    manager->handleDiff(LocalChangesDiffWrapper(path, DiffResolverStatus::visibleLines,
+                                                std::span<const Delta>(whole).first(first)));
+    const std::uint64_t answer = std::numeric_limits<std::uint64_t>::max() - 10 + std::uint64_t(round);
+    for (std::size_t offset = 0; offset < whole.size();) {
+      const std::size_t length = std::min(whole.size() - offset, std::size_t(1 + pick(round == 0 ? 4 : 16)));
+      const bool last = offset + length == whole.size();
+      manager->handleDiff(
+          LocalChangesDiffWrapper(path, last ? DiffResolverStatus::full : DiffResolverStatus::visibleLines,
+                                  std::span<const Delta>(whole).subspan(offset, length),
+                                  LocalChangesDiffWrapper::Part{answer, offset}));
+      offset += length;
+      // Shown before the next part comes, now and then.
+      if (!last && pick(3) == 0) {
+        ASSERT_TRUE(pumpMainUntil([&] {
+          return controller->diffTextController()->representedDeltas().size() == offset &&
+                 !controller->diffTextController()->isUpdating();
+        }));
+      }
+    }
+    ASSERT_TRUE(
+        pumpMainUntil([&] { return manager->result() && manager->result()->repositoryPath() == path; }));
+    ASSERT_TRUE(showsResult());
+    const platform::AttributedString inParts = storage.attributedString();
+    EXPECT_EQ(controller->diffTextController()->representedDeltas(), whole);
+
+    // The whole list at once, from an empty text: the texts the parts
+    // cached, in one pass.
+    controller->setDiff(std::nullopt);
+    ASSERT_TRUE(settled());
+    controller->setDiff(whole);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(controller->diffTextController()->representedDeltas(), whole);
+    EXPECT_TRUE(inParts.string() == storage.attributedString().string());
+    EXPECT_TRUE(sameText(inParts, storage.attributedString()));
+  }
 }
 
 // Every embedding of one document shows the same pair; a pair made for a
