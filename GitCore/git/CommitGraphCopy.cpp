@@ -171,8 +171,13 @@ QByteArray walkedStamp(const QString& objectsFolder) {
   return stamp;
 }
 
-QString copyPathFor(const QString& objectsFolder, const QByteArray& stamp) {
-  return repositoryCacheFolder(objectsFolder) + QLatin1Char('/') + hashName(stamp) +
+// A walk's own graph is kept apart from copies of git's, so that keeping
+// one kind never removes a copy of the other that is about to be opened.
+constexpr QLatin1StringView kWalkedPrefix("walked-");
+
+QString copyPathFor(const QString& objectsFolder, const QByteArray& stamp, bool walked) {
+  return repositoryCacheFolder(objectsFolder) + QLatin1Char('/') +
+         (walked ? kWalkedPrefix : QLatin1StringView()) + hashName(stamp) +
          QStringLiteral("/info/commit-graph");
 }
 
@@ -183,8 +188,10 @@ std::optional<CommitGraphFile> readCopy(const QString& path) {
 }
 
 // Writes the copy and removes those of the folder's earlier states, which
-// are never read again. False when it could not be written.
-bool keep(const QString& objectsFolder, const QString& path, const QByteArray& bytes) {
+// are never read again: a copy of git's graph makes every other copy
+// useless, a walk's own graph only the earlier ones of its kind. False when
+// it could not be written.
+bool keep(const QString& objectsFolder, const QString& path, const QByteArray& bytes, bool walked) {
   const QString copyFolder = QFileInfo(path).absolutePath();
   const QString repositoryFolder = repositoryCacheFolder(objectsFolder);
   if (!QDir().mkpath(copyFolder)) return false;
@@ -196,7 +203,8 @@ bool keep(const QString& objectsFolder, const QString& path, const QByteArray& b
   }
   const QString current = QFileInfo(copyFolder).absoluteDir().dirName();
   for (const QString& name : QDir(repositoryFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-    if (name != current) QDir(repositoryFolder + QLatin1Char('/') + name).removeRecursively();
+    if (name != current && (!walked || name.startsWith(kWalkedPrefix)))
+      QDir(repositoryFolder + QLatin1Char('/') + name).removeRecursively();
   return true;
 }
 
@@ -246,13 +254,13 @@ std::optional<QByteArray> CommitGraphCopy::build(const QString& objectsFolder) {
 std::optional<QString> CommitGraphCopy::copyPath(const QString& objectsFolder) {
   const QByteArray stamp = sourceStamp(objectsFolder);
   if (stamp.isEmpty()) return std::nullopt;
-  return copyPathFor(objectsFolder, stamp);
+  return copyPathFor(objectsFolder, stamp, false);
 }
 
 std::optional<QString> CommitGraphCopy::walkedCopyPath(const QString& objectsFolder) {
   const QByteArray stamp = walkedStamp(objectsFolder);
   if (stamp.isEmpty()) return std::nullopt;
-  return copyPathFor(objectsFolder, stamp);
+  return copyPathFor(objectsFolder, stamp, true);
 }
 
 std::shared_ptr<const CommitGraphFile> CommitGraphCopy::install(git_repository* repository) {
@@ -265,7 +273,7 @@ std::shared_ptr<const CommitGraphFile> CommitGraphCopy::install(git_repository* 
     checked = readCopy(*path);
     if (!checked) {
       std::optional<QByteArray> copy = build(objectsFolder);
-      if (!copy || !keep(objectsFolder, *path, *copy)) return nullptr;
+      if (!copy || !keep(objectsFolder, *path, *copy, false)) return nullptr;
       checked = CommitGraphFile::parse(std::move(*copy));
     }
   } else {
@@ -309,7 +317,7 @@ std::shared_ptr<const CommitGraphFile> CommitGraphCopy::forWalk(git_repository* 
   // The file shares the bytes the walk reads, so keeping them costs no copy.
   if (path)
     keepingQueue().async(
-        [objectsFolder, path = *path, bytes = std::move(*bytes)] { keep(objectsFolder, path, bytes); });
+        [objectsFolder, path = *path, bytes = std::move(*bytes)] { keep(objectsFolder, path, bytes, true); });
   return std::make_shared<const CommitGraphFile>(std::move(*made));
 }
 

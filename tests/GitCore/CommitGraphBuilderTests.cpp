@@ -1,5 +1,6 @@
 #include "GitCore/git/CommitGraphCopy.h"
 #include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/OID.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
 #include "GitCore/history/CommitRowItemSequence.h"
@@ -170,6 +171,15 @@ TEST(CommitGraphBuilder, HistoryRowsAreTheSameWithAndWithoutAGraph) {
     const std::shared_ptr<Repository> withGits = Repository::make(history.repo.url(), false);
     ASSERT_TRUE(withGits->commitGraph());
     EXPECT_EQ(firstDifference(historyRows(withGits), expected), -1);
+
+    // A walk's own graph kept late (its walk began before git's graph was
+    // there) leaves the copy of git's in place.
+    CommitGraphCopy::forWalk(
+        withGits->handle(),
+        {*OID::fromUnsafeRawValue(history.repo.git({S("rev-parse"), S("main")}).trimmed())});
+    CommitGraphCopy::waitUntilKept();
+    EXPECT_TRUE(QFile::exists(*CommitGraphCopy::copyPath(history.objects())));
+    EXPECT_TRUE(Repository::make(history.repo.url(), false)->commitGraph());
   }
 }
 
