@@ -409,6 +409,12 @@ void GitMergeToolWindowController::followMiddlePane() {
   m_followedPane = middle->textView();
   connect(middle, &MergeToolTextViewController::didTouchConflictedEntry, this,
           &GitMergeToolWindowController::updateUntouchedCountDisplay);
+  // The choose control is enabled while the selection lies in a change; a
+  // step into the entry already selected changes the selection, not the
+  // entry.
+  connect(middle->textView(), &platform::ui::TextView::selectionChanged, m_toolbarController,
+          &MergeToolToolbarController::updateToolbarItems);
+  m_toolbarController->updateToolbarItems();
   // A choice or an edit after the last save is a change to save, also once
   // every conflict was touched.
   connect(middle->textView(), &MergeToolTextView::textDidChange, this, [this] {

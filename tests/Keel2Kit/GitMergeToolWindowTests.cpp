@@ -131,6 +131,42 @@ TEST_F(GitMergeToolWindow, ShowsBothSidesReferencesAndFollowsTheUntouchedConflic
   EXPECT_EQ(contents(QStringLiteral("f.txt")), "top\ntheirs 1\nm1\nm2\nm3\nm4\ntheirs 2\nend\n");
 }
 
+// The choose control follows the merged result's selection: enabled in a
+// conflict, whether the step there changed the selected entry or not, and
+// disabled outside every change.
+TEST_F(GitMergeToolWindow, TheChooseControlIsEnabledWhileTheSelectionIsInAConflict) {
+  ASSERT_EQ(document->textsLoaded(), std::optional(true));
+  QWidget* choose = window->toolbarController()->item(MergeToolToolbarController::kChoose);
+  ASSERT_NE(choose, nullptr);
+  MergeToolTextView* middle = window->keel2ViewController()->pane(MergePane::middle)->textView();
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE(step);
+    middle->setSelectedRange({0, 0});
+    EXPECT_FALSE(choose->isEnabled()) << "on the first line, no change";
+    window->keel2ViewController()->nextConflict();
+    EXPECT_TRUE(choose->isEnabled());
+  }
+}
+
+namespace {
+
+class GitMergeToolWindowWithAConflictFirst : public GitMergeToolWindow {
+ protected:
+  Versions versions() const override { return {"base\nend\n", "theirs\nend\n", "ours\nend\n"}; }
+};
+
+}  // namespace
+
+// A merge opens in its first conflict: with that conflict first in the file
+// the selection is in it from the load on, and the control is enabled.
+TEST_F(GitMergeToolWindowWithAConflictFirst, OpensWithTheChooseControlEnabled) {
+  ASSERT_EQ(document->textsLoaded(), std::optional(true));
+  QWidget* choose = window->toolbarController()->item(MergeToolToolbarController::kChoose);
+  ASSERT_NE(choose, nullptr);
+  ASSERT_TRUE(window->keel2ViewController()->validateChooseAction(Keel2ViewController::ChooseAction::left));
+  EXPECT_TRUE(choose->isEnabled());
+}
+
 TEST_F(GitMergeToolWindow, ALinkIsMergedAsItsOwnPath) {
   // A link beside the conflicted file holds no conflict of its own.
   ASSERT_TRUE(QFile::link(QStringLiteral("f.txt"), path(QStringLiteral("l.txt"))));
