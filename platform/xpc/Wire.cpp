@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -96,11 +97,12 @@ class Wire::Writer {
     m_end = m_out + capacity;
   }
   ~Writer() {
-    // Large buffers are kept for the thread's next frame: fresh ones would
+    // Large buffers are kept for the next large frame: fresh ones would
     // take their pages again each time.
     if (m_capacity == kPartLength) {
+      const std::lock_guard lock(s_keptMutex);
       for (int i = 0; i < 2; ++i) {
-        if (m_buffers[i]) t_kept[i] = std::move(m_buffers[i]);
+        if (m_buffers[i] && !s_kept[i]) s_kept[i] = std::move(m_buffers[i]);
       }
     }
   }
@@ -108,7 +110,9 @@ class Wire::Writer {
   Writer& operator=(const Writer&) = delete;
 
   static void releaseKept() {
-    for (std::unique_ptr<char[]>& kept : t_kept) kept.reset();
+    std::unique_ptr<char[]> released[2];
+    const std::lock_guard lock(s_keptMutex);
+    for (int i = 0; i < 2; ++i) released[i] = std::move(s_kept[i]);
   }
 
   void byte(std::uint8_t value) {
@@ -170,11 +174,11 @@ class Wire::Writer {
     if (m_sink && std::size_t(m_end - m_out) < count) flush();
   }
   char* buffer(int index) {
-    if (!m_buffers[index]) {
-      m_buffers[index] = m_capacity == kPartLength && t_kept[index]
-                             ? std::move(t_kept[index])
-                             : std::make_unique_for_overwrite<char[]>(m_capacity);
+    if (!m_buffers[index] && m_capacity == kPartLength) {
+      const std::lock_guard lock(s_keptMutex);
+      m_buffers[index] = std::move(s_kept[index]);
     }
+    if (!m_buffers[index]) m_buffers[index] = std::make_unique_for_overwrite<char[]>(m_capacity);
     return m_buffers[index].get();
   }
   void endPart() {
@@ -187,7 +191,10 @@ class Wire::Writer {
     if (m_parts.size() >= kMaxParts) flush();
   }
 
-  static thread_local std::unique_ptr<char[]> t_kept[2];
+  // Shared by the threads that send, so that one call lets go of them all
+  // however many pool threads wrote a large frame.
+  static std::mutex s_keptMutex;
+  static std::unique_ptr<char[]> s_kept[2];
 
   const std::size_t m_capacity = 0;
   std::unique_ptr<char[]> m_buffers[2];
@@ -199,7 +206,8 @@ class Wire::Writer {
   std::vector<std::string_view> m_parts;
 };
 
-thread_local std::unique_ptr<char[]> Wire::Writer::t_kept[2];
+std::mutex Wire::Writer::s_keptMutex;
+std::unique_ptr<char[]> Wire::Writer::s_kept[2];
 
 void Wire::releaseKeptBuffers() { Writer::releaseKept(); }
 

@@ -79,8 +79,8 @@ class Wire {
   // containers are handed as views of where they are, not copied. The
   // bytes are those of `encodeFrame`. False when `out` stopped it.
   static bool writeFrame(const Frame& frame, const PartSink& out);
-  // Frees the buffers the calling thread keeps for its next large frame, in
-  // a process whose large frames are few and far between.
+  // Frees the buffers kept for the next large frame, in a process whose
+  // large frames are few and far between.
   static void releaseKeptBuffers();
 
   // The object of one payload (the frame without its header).

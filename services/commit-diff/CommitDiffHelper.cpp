@@ -2,8 +2,8 @@
 
 #include "Utilities/BookmarkWrapper.h"
 #include "Utilities/Logging.h"
-#include "platform/Allocator.h"
 #include "services/commit-diff/CommitDiffResolver.h"
+#include "services/common/RestingMemory.h"
 
 #include <QThreadPool>
 
@@ -90,17 +90,15 @@ void CommitDiffHelper::replyFailure(const std::weak_ptr<CommitDiffHelper>& weakS
 }
 
 void CommitDiffHelper::ended(const QUuid& requesterID, std::uint64_t task) {
-  bool idle = false;
   {
     std::lock_guard lock(m_mutex);
     // A newer request of the requester keeps its entry.
     const auto entry = m_requesterIDToTask.constFind(requesterID);
     if (entry != m_requesterIDToTask.constEnd() && entry->serial == task) m_requesterIDToTask.erase(entry);
-    idle = m_requesterIDToTask.isEmpty();
   }
   // The heap keeps what a request freed for the next one while requests
-  // follow each other; once none is left running, it goes back.
-  if (idle) platform::returnFreedMemoryToSystem();
+  // follow each other; once they stop, it goes back.
+  RestingMemory::answered();
 }
 
 std::shared_ptr<CommitDiffHandler> CommitDiffHelper::remoteHandler() const {

@@ -6,6 +6,7 @@
 #include "Utilities/Logging.h"
 #include "platform/DispatchQueue.h"
 #include "services/common/RequestRepository.h"
+#include "services/common/RestingMemory.h"
 #include "services/file-status/QualityOfService.h"
 
 namespace vantry {
@@ -15,6 +16,7 @@ void Pathwarden::getFileStatuses(const QString& repositoryPath, const QByteArray
   platform::DispatchQueue::main().async(
       [repositoryPath, bookmarkData, includeIgnoredFiles, isShowingWorkspace, with = std::move(with)] {
         listFileStatuses(repositoryPath, bookmarkData, includeIgnoredFiles, isShowingWorkspace, with);
+        RestingMemory::answered();
       });
 }
 

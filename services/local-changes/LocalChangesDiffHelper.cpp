@@ -2,6 +2,7 @@
 
 #include "Utilities/BookmarkWrapper.h"
 #include "Utilities/Logging.h"
+#include "services/common/RestingMemory.h"
 #include "services/local-changes/LocalChangesDiffResolver.h"
 
 namespace vantry {
@@ -34,6 +35,7 @@ void LocalChangesDiffHelper::generateDeltas(const QString& repositoryPath, const
           const auto self = weakSelf.lock();
           if (!self) return;
           if (const auto handler = self->remoteHandler()) handler->handleDiff(wrapper);
+          RestingMemory::answered();
         };
       },
       [weakSelf, repositoryPath, bookmark](const DiffFailure& failure) {
@@ -42,6 +44,7 @@ void LocalChangesDiffHelper::generateDeltas(const QString& repositoryPath, const
         if (!self) return;
         if (const auto handler = self->remoteHandler())
           handler->handleDiff(LocalChangesDiffWrapper::failed(repositoryPath, failure));
+        RestingMemory::answered();
       });
 }
 
