@@ -6,6 +6,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -118,20 +119,39 @@ void RevWalk::pushHead() {
   pushStartReference(QStringLiteral("HEAD"), false);
 }
 
-void RevWalk::pushGlob(const QString& glob) {
-  libgitObject();
-  std::lock_guard guard(m_mutex);
+namespace {
+
+// libgit2's reading of a glob: under refs/, and a plain name means the
+// references inside it.
+QByteArray libgitPattern(const QString& glob) {
   const QByteArray given = glob.toUtf8();
-  // libgit2's reading of a glob: under refs/, and a plain name means the
-  // references inside it.
   QByteArray pattern = given.startsWith("refs/") ? given : QByteArrayLiteral("refs/") + given;
   if (std::strcspn(given.constData(), "?*[") == std::size_t(given.size())) pattern += "/*";
-  LibGitHandle<git_reference_iterator> iterator;
-  LibGitError::check(
-      git_reference_iterator_glob_new(out(iterator), m_repository->handle(), pattern.constData()));
-  // One damaged reference hides none of the others: each failure is logged
-  // as it happens and the first is thrown once the rest are pushed.
+  return pattern;
+}
+
+// The folder a pattern names all references inside ("refs/heads/" for
+// "refs/heads/*", whose star matches slashes too); none for another pattern.
+std::optional<QByteArray> folderOf(const QByteArray& pattern) {
+  if (!pattern.endsWith("/*")) return std::nullopt;
+  QByteArray folder = pattern.chopped(1);
+  if (std::strcspn(folder.constData(), "?*[\\") != std::size_t(folder.size())) return std::nullopt;
+  return folder;
+}
+
+struct GlobReferences {
+  std::vector<LibGitHandle<git_reference>> references;
+  // The iterator cannot go on past a failure of its own.
   std::optional<LibGitError> failure;
+};
+
+GlobReferences readReferences(git_repository* repository, const QByteArray& pattern) {
+  GlobReferences read;
+  LibGitHandle<git_reference_iterator> iterator;
+  if (const int status = git_reference_iterator_glob_new(out(iterator), repository, pattern.constData())) {
+    read.failure = LibGitError::fromFailedCall(status);
+    return read;
+  }
   for (;;) {
     LibGitHandle<git_reference> reference;
     const int status = git_reference_next(out(reference), iterator.get());
@@ -140,16 +160,77 @@ void RevWalk::pushGlob(const QString& glob) {
       break;
     }
     if (status != 0) {
-      // The iterator cannot go on past a failure of its own.
-      if (!failure) failure = LibGitError::fromFailedCall(status);
+      read.failure = LibGitError::fromFailedCall(status);
       break;
     }
+    read.references.push_back(std::move(reference));
+  }
+  return read;
+}
+
+std::vector<const git_reference*> pointers(const GlobReferences& read) {
+  std::vector<const git_reference*> references;
+  references.reserve(read.references.size());
+  for (const LibGitHandle<git_reference>& reference : read.references) references.push_back(reference.get());
+  return references;
+}
+
+}  // namespace
+
+void RevWalk::pushGlobReferences(const std::vector<const git_reference*>& references,
+                                 std::optional<LibGitError>& failure) {
+  for (const git_reference* reference : references) {
     try {
       if (pushStartInGraph(*reference)) continue;
-      pushStartReference(QString::fromUtf8(git_reference_name(reference.get())), true);
+      pushStartReference(QString::fromUtf8(git_reference_name(reference)), true);
     } catch (const LibGitError& error) {
       if (!failure) failure = error;
     }
+  }
+}
+
+void RevWalk::pushGlob(const QString& glob) { pushGlobs({glob}); }
+
+void RevWalk::pushGlobs(const QStringList& globs) {
+  libgitObject();
+  std::lock_guard guard(m_mutex);
+  QList<QByteArray> patterns;
+  QList<std::optional<QByteArray>> folders;
+  for (const QString& glob : globs) {
+    patterns.append(libgitPattern(glob));
+    folders.append(folderOf(patterns.constLast()));
+  }
+  // Each glob's iterator copies libgit2's whole packed-refs cache and
+  // matches every packed reference: folders share one read of all
+  // references, each taking its own in the read's order, which is its own
+  // iterator's (loose ones by path, then packed ones by name). After a
+  // failed read each glob reads its own, as it did alone; libgit2 tells a
+  // damaged packed-refs file to the first read only, so that read's
+  // failure is the first.
+  // One damaged reference hides none of the others: each failure is logged
+  // as it happens and the first is thrown once the rest are pushed.
+  std::optional<LibGitError> failure;
+  std::optional<GlobReferences> all;
+  if (std::count_if(folders.cbegin(), folders.cend(), [](const auto& folder) { return folder.has_value(); }) >
+      1) {
+    all = readReferences(m_repository->handle(), QByteArrayLiteral("refs/*"));
+    if (all->failure) {
+      failure = all->failure;
+      all.reset();
+    }
+  }
+  for (qsizetype k = 0; k < patterns.size(); ++k) {
+    if (all && folders[k]) {
+      std::vector<const git_reference*> inside;
+      for (const LibGitHandle<git_reference>& reference : all->references)
+        if (QByteArrayView(git_reference_name(reference.get())).startsWith(*folders[k]))
+          inside.push_back(reference.get());
+      pushGlobReferences(inside, failure);
+      continue;
+    }
+    const GlobReferences read = readReferences(m_repository->handle(), patterns[k]);
+    pushGlobReferences(pointers(read), failure);
+    if (read.failure && !failure) failure = read.failure;
   }
   if (failure) throw *failure;
 }

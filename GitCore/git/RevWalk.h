@@ -1,17 +1,20 @@
 #pragma once
 
 #include "GitCore/git/Commit.h"
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitObject.h"
 #include "GitCore/git/OID.h"
 #include "GitCore/git/RevWalkOptions.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vantry {
 
@@ -74,6 +77,9 @@ class RevWalk {
   // pushes every reference it can and then throws the first failure.
   void pushHead();
   void pushGlob(const QString& glob);
+  // pushGlob() of each in turn, in the same order, reading the references
+  // once for all that name a folder ("refs/heads/*").
+  void pushGlobs(const QStringList& globs);
   void push(const OID& oid);
   // push() for a start that may name a tree or a blob (a tag of one), which
   // is skipped as a glob skips it: false, nothing pushed and nothing logged.
@@ -108,6 +114,9 @@ class RevWalk {
   // was peeled to, when the commit-graph holds it: no object is read. False,
   // and nothing pushed, otherwise.
   bool pushStartInGraph(const git_reference& reference);
+  // Pushes each of `references` as a glob's, keeping the first failure.
+  void pushGlobReferences(const std::vector<const git_reference*>& references,
+                          std::optional<LibGitError>& failure);
   void pushStart(const OID& commit);
   // Hands the kept starts to libgit2, which walks from then on.
   void handOverToLibGit();

@@ -146,9 +146,10 @@ std::optional<LibGitError> Source::push(RevWalk& walk) const {
             const bool absent = error.code() == GIT_ENOTFOUND && walk.repository()->isHEADUnborn();
             if (!failure && !absent) failure = error;
           }
-          attempt([&] { walk.pushGlob(QStringLiteral("refs/heads/*")); });
-          attempt([&] { walk.pushGlob(QStringLiteral("refs/remotes/*")); });
-          attempt([&] { walk.pushGlob(QStringLiteral("refs/tags/*")); });
+          attempt([&] {
+            walk.pushGlobs({QStringLiteral("refs/heads/*"), QStringLiteral("refs/remotes/*"),
+                            QStringLiteral("refs/tags/*")});
+          });
         }
       },
       m_value);

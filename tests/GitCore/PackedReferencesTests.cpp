@@ -69,10 +69,20 @@ TEST(PackedReferences, DamageIsToldAsGitTellsIt) {
 
   const QString path = repo.filePath(QStringLiteral(".git/packed-refs"));
   QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray sound = file.readAll();
+  file.close();
   ASSERT_TRUE(file.open(QIODevice::Append));
   file.write("garbage\n");
   file.close();
   const std::optional<LibGitError> damage = PackedReferences::damage(*repository);
   ASSERT_TRUE(damage);
   EXPECT_EQ(damage->message(), QStringLiteral("unexpected line in %1: garbage").arg(path));
+  EXPECT_TRUE(PackedReferences::damage(*repository));
+
+  // The answer kept for the damaged file is not the repaired one's.
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(sound);
+  file.close();
+  EXPECT_FALSE(PackedReferences::damage(*repository));
 }

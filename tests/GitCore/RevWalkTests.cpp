@@ -111,6 +111,65 @@ TEST_F(RevWalkFixture, HidingAnUpstreamLeavesTheCommitsAhead) {
                LibGitError);
 }
 
+// Globs pushed together start the walk as each pushed in turn does: every
+// reference of the first, loose ones then packed ones, then the second's,
+// nested names included, and nothing of the folders none of them names.
+TEST_F(RevWalkFixture, GlobsPushedTogetherKeepTheOrderOfEachAlone) {
+  const QString tree = repo.git({S("rev-parse"), S("HEAD^{tree}")});
+  int roots = 0;
+  const auto refer = [&](const QString& name) {
+    // A root of its own, so that every start shows in the walk.
+    const QString root = repo.git({S("commit-tree"), tree, S("-m"), QStringLiteral("root %1").arg(++roots)});
+    repo.git({S("update-ref"), name, root});
+  };
+  for (const char* name : {"refs/heads/b", "refs/heads/a/b", "refs/remotes/origin/main", "refs/tags/t1",
+                           "refs/tags/b/t", "refs/notes/n", "refs/other/o"})
+    refer(S(name));
+  repo.git({S("tag"), S("-a"), S("-m"), S("annotated"), S("t2"), S("refs/heads/b")});
+  repo.git({S("tag"), S("tree-tag"), tree});
+  repo.git({S("pack-refs"), S("--all")});
+  // Loose ones beside the packed, one of them over a packed one.
+  for (const char* name : {"refs/heads/a-c", "refs/heads/z", "refs/heads/b", "refs/remotes/origin/a/x",
+                           "refs/tags/t0", "refs/notes/m"})
+    refer(S(name));
+  const QStringList globs{S("refs/heads/*"), S("refs/remotes/*"), S("tags")};
+  struct SortingCase {
+    const char* name;
+    RevWalkOptions sorting;
+    bool graph;
+  };
+  const std::vector<SortingCase> cases{
+      {"libgit2's unsorted walk", RevWalkOptions::none(), false},
+      {"by time", RevWalkOptions::time(), false},
+      {"from the commit-graph", RevWalkOptions::topological() | RevWalkOptions::time(), true}};
+  for (const SortingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.graph) repo.git({S("commit-graph"), S("write"), S("--reachable")});
+    const std::shared_ptr<Repository> opened = Repository::make(repo.url(), false);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(bool(opened->commitGraph()), c.graph);
+    const auto walked = [&](const QStringList& order, bool together) {
+      RevWalk walk(opened);
+      auto client = std::make_shared<Consumer>();
+      walk.setSorting(c.sorting, client);
+      if (together) {
+        walk.pushGlobs(order);
+      } else {
+        for (const QString& glob : order) walk.pushGlob(glob);
+      }
+      return drain(walk, client.get());
+    };
+    const QStringList alone = walked(globs, false);
+    EXPECT_EQ(alone.size(), roots - 3 + linear.size());
+    EXPECT_EQ(walked(globs, true), alone);
+    // libgit2's unsorted walk shows the order of its starts (the others
+    // order these roots by their dates).
+    if (c.sorting == RevWalkOptions::none()) {
+      EXPECT_NE(walked({globs[2], globs[1], globs[0]}, false), alone);
+    }
+  }
+}
+
 TEST(RevWalk, PushHeadOfAnUnbornBranchThrows) {
   test::GitRepo repo;
   const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);

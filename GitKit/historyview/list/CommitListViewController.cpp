@@ -564,7 +564,17 @@ QWidget* CommitListViewController::viewForRow(int row, CommitRowView* reusable) 
   return reusable;
 }
 
-void CommitListViewController::didAddRowView(QWidget*, int) { updateTrackLineWidth(); }
+void CommitListViewController::didAddRowView(QWidget* view, int) {
+  auto* row = dynamic_cast<CommitRowView*>(view);
+  if (!row) return;
+  CommitTracksView* strip = row->cellView()->tracksView();
+  CommitTracksView::updateTrackLineWidth(changesetContext(), {strip});
+  // The strips added before have the width so far: only another one (a
+  // wider graph, another screen) is taken to them all.
+  if (m_trackLineWidth == strip->trackLineWidth()) return;
+  m_trackLineWidth = strip->trackLineWidth();
+  updateTrackLineWidth();
+}
 
 std::optional<QString> CommitListViewController::pasteboardString(int row) const {
   return CommitListRows::pasteboardString(changeset(row));

@@ -163,6 +163,8 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   bool m_limitsToTwoSelections = false;
   QPointer<QWidget> m_view;
   CommitListTableView* m_tableView = nullptr;
+  // The line width the strips were last all given.
+  std::optional<double> m_trackLineWidth;
   CommitListModel* m_model;
   QWidget* m_spinner = nullptr;
   QProgressBar* m_spinnerBar = nullptr;
