@@ -214,11 +214,6 @@ std::optional<std::vector<std::uint32_t>> levels(const std::vector<Node>& nodes,
   return level;
 }
 
-void appendWord(QByteArray& out, std::uint32_t value) {
-  const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-  out.append(bytes, 4);
-}
-
 }  // namespace
 
 std::optional<QByteArray> CommitGraphBuilder::build(const QString& objectsFolder, const QList<OID>& starts) {
@@ -282,19 +277,10 @@ std::optional<QByteArray> CommitGraphBuilder::build(const QString& objectsFolder
     oids.append(reinterpret_cast<const char*>(node.oid.id), kHashSize);
     commits.append(reinterpret_cast<const char*>(node.tree.id), kHashSize);
     const std::uint32_t* parent = parents.data() + node.firstParent;
-    appendWord(commits, node.parentCount == 0 ? CommitGraphFile::kNoParent : position[parent[0]]);
-    if (node.parentCount <= 2) {
-      appendWord(commits, node.parentCount < 2 ? CommitGraphFile::kNoParent : position[parent[1]]);
-    } else {
-      appendWord(commits, CommitGraphFile::kEdgeFlag | edgeCount);
-      for (std::uint32_t k = 1; k < node.parentCount; ++k) {
-        const bool last = k == node.parentCount - 1;
-        appendWord(edges, position[parent[k]] | (last ? CommitGraphFile::kEdgeFlag : 0));
-        ++edgeCount;
-      }
-    }
-    appendWord(commits, (*level)[index] << 2 | std::uint32_t(node.time >> 32));
-    appendWord(commits, std::uint32_t(node.time));
+    CommitGraphFile::appendParents(commits, edges, edgeCount, node.parentCount,
+                                   [&](std::uint32_t k) { return position[parent[k]]; });
+    CommitGraphFile::appendWord(commits, (*level)[index] << 2 | std::uint32_t(node.time >> 32));
+    CommitGraphFile::appendWord(commits, std::uint32_t(node.time));
   }
   return CommitGraphFile::compose(oids, commits, edges);
 }

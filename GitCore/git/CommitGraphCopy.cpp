@@ -90,11 +90,6 @@ std::optional<QByteArray> readFile(const QString& path) {
   return file.readAll();
 }
 
-void appendWord(QByteArray& out, std::uint32_t value) {
-  const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-  out.append(bytes, 4);
-}
-
 // The layers as one graph: all commits in OID order, parent positions
 // renumbered into that order, octopus parents gathered into new extra edges.
 std::optional<QByteArray> mergedGraph(const std::vector<CommitGraphFile>& layers) {
@@ -133,17 +128,8 @@ std::optional<QByteArray> mergedGraph(const std::vector<CommitGraphFile>& layers
     const QByteArrayView data = entry.layer->commitData(entry.index);
     commits.append(data.first(kHashSize));
     const QList<std::uint32_t> parents = entry.layer->parents(entry.index);
-    appendWord(commits, parents.isEmpty() ? CommitGraphFile::kNoParent : newPosition[parents[0]]);
-    if (parents.size() <= 2) {
-      appendWord(commits, parents.size() < 2 ? CommitGraphFile::kNoParent : newPosition[parents[1]]);
-    } else {
-      appendWord(commits, CommitGraphFile::kEdgeFlag | edgeCount);
-      for (qsizetype i = 1; i < parents.size(); ++i) {
-        const bool last = i == parents.size() - 1;
-        appendWord(edges, newPosition[parents[i]] | (last ? CommitGraphFile::kEdgeFlag : 0));
-        ++edgeCount;
-      }
-    }
+    CommitGraphFile::appendParents(commits, edges, edgeCount, std::uint32_t(parents.size()),
+                                   [&](std::uint32_t k) { return newPosition[parents[k]]; });
     // Topological level and commit time, as git wrote them.
     commits.append(data.sliced(kHashSize + 8));
   }

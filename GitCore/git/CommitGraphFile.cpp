@@ -30,11 +30,12 @@ bool generationsOrdered(std::uint32_t child, std::uint32_t parent) {
 
 }  // namespace
 
+void CommitGraphFile::appendWord(QByteArray& out, std::uint32_t value) {
+  const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+  out.append(bytes, 4);
+}
+
 QByteArray CommitGraphFile::compose(QByteArrayView oids, QByteArrayView commits, QByteArrayView edges) {
-  const auto appendWord = [](QByteArray& out, std::uint32_t value) {
-    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    out.append(bytes, 4);
-  };
   QByteArray fanout;
   std::uint32_t counts[256] = {};
   for (qsizetype at = 0; at < oids.size(); at += kHashSize) ++counts[std::uint8_t(oids[at])];

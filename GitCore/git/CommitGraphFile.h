@@ -46,6 +46,27 @@ class CommitGraphFile {
   // the commit data points into, if any; sealed with its SHA-1.
   static QByteArray compose(QByteArrayView oids, QByteArrayView commits, QByteArrayView edges);
 
+  // A big-endian word, as every field of the file is written.
+  static void appendWord(QByteArray& out, std::uint32_t value);
+  // A commit's two parent words in `commits`: its parents' positions in the
+  // OID order, or, past two, a pointer into `edges`, where the second and
+  // later parents go, the last one flagged. `positionOf(k)` answers the
+  // k-th parent's position.
+  template <typename PositionOf>
+  static void appendParents(QByteArray& commits, QByteArray& edges, std::uint32_t& edgeCount,
+                            std::uint32_t parentCount, PositionOf positionOf) {
+    appendWord(commits, parentCount == 0 ? kNoParent : positionOf(0));
+    if (parentCount <= 2) {
+      appendWord(commits, parentCount < 2 ? kNoParent : positionOf(1));
+      return;
+    }
+    appendWord(commits, kEdgeFlag | edgeCount);
+    for (std::uint32_t k = 1; k < parentCount; ++k) {
+      appendWord(edges, positionOf(k) | (k == parentCount - 1 ? kEdgeFlag : 0));
+      ++edgeCount;
+    }
+  }
+
   std::uint32_t commitCount() const { return m_commitCount; }
   // The chunk IDs in the order of the chunk table.
   const QList<std::uint32_t>& chunkIds() const { return m_chunkIds; }

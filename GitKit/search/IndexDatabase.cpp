@@ -426,24 +426,20 @@ std::vector<IndexDatabase::Tip> IndexDatabase::tips() {
 
 bool IndexDatabase::addStartedTips(const std::vector<QString>& ids) {
   std::lock_guard lock(m_mutex);
-  if (!m_database || !beginWrite()) return false;
-  Statement insert(keptStatement("INSERT OR IGNORE INTO walk_tips(id, whole) VALUES (?1, 0)"));
-  if (!insert) return false;
-  for (const QString& id : ids) {
-    insert.bind(1, id);
-    if (sqlite3_step(insert.statement) != SQLITE_DONE) return false;
-    sqlite3_reset(insert.statement);
-  }
-  return true;
+  return m_database && beginWrite() && insertTips(ids, false);
 }
 
 bool IndexDatabase::replaceTips(const std::vector<QString>& ids) {
   std::lock_guard lock(m_mutex);
-  if (!m_database || !beginWrite() || !execute("DELETE FROM walk_tips")) return false;
-  Statement insert(keptStatement("INSERT OR IGNORE INTO walk_tips(id, whole) VALUES (?1, 1)"));
+  return m_database && beginWrite() && execute("DELETE FROM walk_tips") && insertTips(ids, true);
+}
+
+bool IndexDatabase::insertTips(const std::vector<QString>& ids, bool whole) {
+  Statement insert(keptStatement("INSERT OR IGNORE INTO walk_tips(id, whole) VALUES (?1, ?2)"));
   if (!insert) return false;
   for (const QString& id : ids) {
     insert.bind(1, id);
+    insert.bind(2, qint64(whole ? 1 : 0));
     if (sqlite3_step(insert.statement) != SQLITE_DONE) return false;
     sqlite3_reset(insert.statement);
   }

@@ -115,6 +115,8 @@ class IndexDatabase {
   // How many parts of a level each text table merges into one as it writes.
   void setAutomerge(int parts);
   bool beginWrite();
+  // Under the lock, within a write: the tips, marked as a whole pass's or not.
+  bool insertTips(const std::vector<QString>& ids, bool whole);
   // Prepared on first use and kept until the connection closes; null when
   // it cannot be prepared (a category without its tables).
   sqlite3_stmt* keptStatement(const QByteArray& sql);
