@@ -215,8 +215,8 @@ TEST_F(Keel2BaseRepoDocumentTest, SetUpMakesTheRepositorysCommitSearch) {
 // the pass then indexes every commit.
 TEST_F(Keel2BaseRepoDocumentTest, IndexingWaitsForTheHistorysWalk) {
   test::ScopedCacheHome cache;
-  const auto repo = open<RepoDocument>(root);
-  const std::shared_ptr<SearchManager> manager = repo->searchManager();
+  auto repo = open<RepoDocument>(root);
+  std::shared_ptr<SearchManager> manager = repo->searchManager();
   ASSERT_TRUE(manager && manager->indexer() && repo->commitList() && repo->commitList()->commitList());
   const std::shared_ptr<SourcedCommitList> history = repo->commitList()->commitList();
   bool releasedDuringWalk = false;
@@ -229,4 +229,13 @@ TEST_F(Keel2BaseRepoDocumentTest, IndexingWaitsForTheHistorysWalk) {
   EXPECT_TRUE(pumpMainUntil([&] {
     return manager->messageIndex()->containsDocument(searchDocumentURL(*OID::fromRawValue(second)));
   }));
+
+  // The index's last writes land in this test's caches folder while it
+  // stands, never in one made again after it is removed.
+  const std::weak_ptr<SearchManager> closing = manager;
+  manager.reset();
+  repo->close();
+  std::erase(documents, repo);
+  repo.reset();
+  EXPECT_TRUE(pumpMainUntil([&] { return closing.expired(); }));
 }
