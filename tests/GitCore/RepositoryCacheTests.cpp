@@ -22,7 +22,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using test::S;
 
 // A repository whose objects all lie in one pack, so that an open one maps
 // the pack's index.
@@ -121,8 +121,9 @@ TEST(RepositoryCache, AReleaseRacingARequestFreesOnlyWhatNoRequestHolds) {
     EXPECT_EQ(answer, expected);
     EXPECT_EQ(used.expired(), c.requestsRepositoryFreed);
     // A repository that survived the release is still the cached one.
-    if (!c.requestsRepositoryFreed)
+    if (!c.requestsRepositoryFreed) {
       EXPECT_EQ(RepositoryCache::repository(packed.repo.url(), false), used.lock());
+    }
     // Reopened or not, it answers as before.
     EXPECT_EQ(readHead(RepositoryCache::repository(packed.repo.url(), false), packed.head), expected);
     RepositoryCache::shared().removeAllObjects();
