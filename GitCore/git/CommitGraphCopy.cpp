@@ -13,9 +13,12 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -200,6 +203,38 @@ platform::DispatchQueue& keepingQueue() {
   return *queue;
 }
 
+// libgit2 hashes the whole file as it opens it, which leaves every page of
+// its map resident beside the checked copy that answers our own reads,
+// while its look-ups touch few pages again. The file is never written, so
+// the pages of every map of it here can go: a page libgit2 reads again
+// comes back from the page cache.
+void releaseMappedPages(const QString& path) {
+  struct stat file {};
+  if (::stat(QFile::encodeName(path).constData(), &file) != 0) return;
+  std::FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (!maps) return;
+  char line[4096];
+  while (std::fgets(line, sizeof line, maps)) {
+    unsigned long first = 0;
+    unsigned long last = 0;
+    unsigned long offset = 0;
+    unsigned int major = 0;
+    unsigned int minor = 0;
+    unsigned long inode = 0;
+    char access[8] = {};
+    const bool whole = std::strchr(line, '\n') != nullptr;
+    if (std::sscanf(line, "%lx-%lx %7s %lx %x:%x %lu", &first, &last, access, &offset, &major, &minor,
+                    &inode) == 7 &&
+        inode == file.st_ino && major == ::major(file.st_dev) && minor == ::minor(file.st_dev) &&
+        access[1] != 'w' && last > first)
+      ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    // The rest of a line longer than the buffer is no new line.
+    while (!whole && std::fgets(line, sizeof line, maps) && !std::strchr(line, '\n')) {
+    }
+  }
+  std::fclose(maps);
+}
+
 QString objectsFolderOf(git_repository* repository) {
   const char* commonFolder = git_repository_commondir(repository);
   if (!commonFolder) return {};
@@ -281,6 +316,7 @@ std::shared_ptr<const CommitGraphFile> CommitGraphCopy::install(git_repository* 
   if (!LibGitError::succeeded(set)) return nullptr;
   // The object database owns the graph now.
   graph.release();
+  releaseMappedPages(*path);
   return std::make_shared<const CommitGraphFile>(std::move(*checked));
 }
 

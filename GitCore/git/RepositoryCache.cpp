@@ -3,6 +3,8 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryLifecycleManager.h"
 
+#include <vector>
+
 namespace vantry {
 
 RepositoryCache& RepositoryCache::shared() {
@@ -10,7 +12,7 @@ RepositoryCache& RepositoryCache::shared() {
   return cache;
 }
 
-std::shared_ptr<Repository> RepositoryCache::repository(const QUrl& url, bool create) {
+std::shared_ptr<Repository> RepositoryCache::repository(const QUrl& url, bool create, bool readsCommitGraph) {
   RepositoryCache& cache = shared();
   {
     std::lock_guard guard(cache.m_mutex);
@@ -18,7 +20,8 @@ std::shared_ptr<Repository> RepositoryCache::repository(const QUrl& url, bool cr
   }
   // The manager's queue makes a second opener of the same URL wait for, and
   // then receive, the first one's repository.
-  std::shared_ptr<Repository> repository = RepositoryLifecycleManager::shared().openRepository(url, create);
+  std::shared_ptr<Repository> repository =
+      RepositoryLifecycleManager::shared().openRepository(url, create, readsCommitGraph);
   if (!repository) return nullptr;
   std::lock_guard guard(cache.m_mutex);
   cache.m_cache.insert(url, repository);
@@ -31,6 +34,26 @@ void RepositoryCache::removeAllObjects() {
     std::lock_guard guard(m_mutex);
     dropped.swap(m_cache);
   }
+}
+
+void RepositoryCache::removeUnusedObjects() {
+  std::vector<std::shared_ptr<Repository>> unused;
+  {
+    std::lock_guard guard(m_mutex);
+    // A look-up copies its entry under this lock, so a count of one cannot
+    // rise while it is held; an owner that reaches the repository through
+    // the registry instead keeps it alive past the release, never freed
+    // under it.
+    for (auto entry = m_cache.begin(); entry != m_cache.end();) {
+      if (entry->use_count() == 1) {
+        unused.push_back(std::move(*entry));
+        entry = m_cache.erase(entry);
+      } else {
+        ++entry;
+      }
+    }
+  }
+  // Freed here, as `unused` goes.
 }
 
 }  // namespace vantry

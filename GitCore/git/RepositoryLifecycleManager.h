@@ -19,9 +19,11 @@ class RepositoryLifecycleManager {
   static RepositoryLifecycleManager& shared();
 
   // The live repository registered for `url`, or a newly opened (or, with
-  // `create`, created) one. Throws LibGitError; null when libgit2 gives no
-  // handle. Nothing is registered on failure.
-  std::shared_ptr<Repository> openRepository(const QUrl& url, bool create);
+  // `create`, created) one, reading its commit-graph as `readsCommitGraph`
+  // asks (Repository::make); a live one is handed out as it was opened.
+  // Throws LibGitError; null when libgit2 gives no handle. Nothing is
+  // registered on failure.
+  std::shared_ptr<Repository> openRepository(const QUrl& url, bool create, bool readsCommitGraph = true);
 
  private:
   RepositoryLifecycleManager();

@@ -12,7 +12,10 @@ namespace vantry {
 std::shared_ptr<Repository> RequestRepository::open(const QString& repositoryPath, bool asDirectory) {
   QString path = repositoryPath;
   if (asDirectory && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
-  return RepositoryCache::repository(platform::fileUrl(path), false);
+  // No request walks history or asks for merge bases, which a commit-graph
+  // speeds; unread, it costs neither memory nor its checks at each opening,
+  // and a service opens its repositories again after every rest.
+  return RepositoryCache::repository(platform::fileUrl(path), false, false);
 }
 
 QString RequestRepository::describe(const std::exception& error) {

@@ -1,5 +1,6 @@
 #include "services/common/RestingMemory.h"
 
+#include "GitCore/git/RepositoryCache.h"
 #include "platform/Allocator.h"
 #include "platform/DispatchQueue.h"
 #include "platform/xpc/Wire.h"
@@ -34,6 +35,8 @@ void settle(std::uint64_t seen) {
     }
   }
   if (again) return post(seen);
+  // First, so that what the repositories held goes back with the rest.
+  RepositoryCache::shared().removeUnusedObjects();
   xpc::Wire::releaseKeptBuffers();
   platform::returnFreedMemoryToSystem();
 }

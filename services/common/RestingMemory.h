@@ -5,8 +5,10 @@
 namespace vantry {
 
 // Gives back what a service's requests freed once they stop coming: the
-// allocator's free pages and the buffers large answers were written
-// through. An answer arms one single-shot wake on the main queue; a wake
+// allocator's free pages, the buffers large answers were written through,
+// and the cached repositories no request holds, with their pack indexes,
+// pack windows and commit-graphs (the next request opens its repository
+// again). An answer arms one single-shot wake on the main queue; a wake
 // that finds answers since it was armed waits again, so a burst of
 // requests is trimmed once, after its last, and a process at rest is
 // never woken.

@@ -5,6 +5,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/MappedFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -257,6 +260,33 @@ TEST(CommitGraphCopy, ARepositoryWithoutAGraphGetsNoCopy) {
   ASSERT_TRUE(repository);
   EXPECT_FALSE(CommitGraphCopy::install(repository->handle()));
   EXPECT_EQ(walk(repository), history.gitOrder());
+}
+
+// libgit2 hashes the whole copy as it opens it; the pages that leaves
+// resident go back, and its own walk still reads the graph through its map.
+TEST(CommitGraphCopy, Libgit2sMapOfTheCopyKeepsNoPageItsOpeningRead) {
+  History history(writeWholeGraph);
+  const std::shared_ptr<Repository> first = Repository::make(history.repo.url(), false);
+  ASSERT_TRUE(first && first->commitGraph());
+  const std::optional<QString> copyPath = CommitGraphCopy::copyPath(history.objects());
+  ASSERT_TRUE(copyPath);
+  const QString copy = QFileInfo(*copyPath).canonicalFilePath();
+  ASSERT_FALSE(copy.isEmpty());
+  EXPECT_EQ(test::residentKilobytesOfMapsUnder(::getpid(), copy), 0);
+  const QStringList timeOrder = walk(first, RevWalkOptions::time());
+  EXPECT_GT(test::residentKilobytesOfMapsUnder(::getpid(), copy), 0);
+
+  // A commit object gone: only parents read from the graph pass it.
+  const QString middle = timeOrder[timeOrder.size() / 2];
+  const QString loose =
+      history.objects() + QLatin1Char('/') + middle.left(2) + QLatin1Char('/') + middle.mid(2);
+  QFile::setPermissions(loose, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(QFile::remove(loose));
+  const std::shared_ptr<Repository> second = Repository::make(history.repo.url(), false);
+  ASSERT_TRUE(second);
+  // The opening gives back the pages of every map of the copy.
+  EXPECT_EQ(test::residentKilobytesOfMapsUnder(::getpid(), copy), 0);
+  EXPECT_EQ(walk(second, RevWalkOptions::time()), timeOrder);
 }
 
 namespace {
