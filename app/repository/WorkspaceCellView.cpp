@@ -78,12 +78,14 @@ WorkspaceCellView::WorkspaceCellView(std::shared_ptr<ConflictListModel> model,
   m_badge->setAlignment(Qt::AlignCenter);
   m_badge->setFont(conflictListFont(ConflictListTextStyle::callout));
 
+  // Each subscription delivers its current value at once: the row is drawn
+  // once they all have, not once for each.
   const QPointer<WorkspaceCellView> self(this);
   const auto refreshing = [self](auto store) {
     return [self, store](const auto& value) {
       if (!self) return;
       store(*self, value);
-      self->refresh();
+      if (self->m_subscribed) self->refresh();
     };
   };
   m_subscriptions.push_back(m_model->selectionStatesPublisher().subscribe(refreshing(
@@ -94,6 +96,8 @@ WorkspaceCellView::WorkspaceCellView(std::shared_ptr<ConflictListModel> model,
       refreshing([](WorkspaceCellView& view, int count) { view.m_count = count; })));
   m_subscriptions.push_back(m_headerModel->isHighlightedPublisher().subscribe(
       refreshing([](WorkspaceCellView& view, bool highlighted) { view.m_highlighted = highlighted; })));
+  m_subscribed = true;
+  refresh();
 }
 
 WorkspaceCellView::~WorkspaceCellView() = default;
@@ -119,9 +123,15 @@ void WorkspaceCellView::refresh() {
   m_conflictSymbol->setPixels(symbolPixels(symbolFont));
   m_conflictSymbol->setHighlighted(m_highlighted);
   m_folderSymbol->setVisible(!conflicts);
-  m_folderSymbol->setPixmap(conflictListSymbolPixmap(QStringLiteral("folder.fill"), symbolPixels(symbolFont),
-                                                     SystemColors::color(SystemColor::label),
-                                                     devicePixelRatioF()));
+  // Drawn again only when its size or colour changed: the row is refreshed
+  // with every change of the models.
+  const FolderSymbolLook look{symbolPixels(symbolFont), SystemColors::color(SystemColor::label).rgba(),
+                              devicePixelRatioF()};
+  if (look != m_folderSymbolLook) {
+    m_folderSymbolLook = look;
+    m_folderSymbol->setPixmap(conflictListSymbolPixmap(QStringLiteral("folder.fill"), look.pixels,
+                                                       QColor::fromRgba(look.colour), look.pixelRatio));
+  }
 
   m_title->setFont(conflictListFont(tall ? ConflictListTextStyle::headline : ConflictListTextStyle::title2));
   m_summaryLabel->setVisible(tall);
@@ -132,9 +142,14 @@ void WorkspaceCellView::refresh() {
 
   const bool counted = m_count > 0;
   m_spacer->changeSize(counted ? kBadgeSpacing : 0, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+  // The badge's look is set while it shows: a style sheet set polishes the
+  // badge anew, even when unchanged, and most rows show no badge.
+  if (counted) {
+    const QString sheet = badgeStyleSheet();
+    if (sheet != m_badge->styleSheet()) m_badge->setStyleSheet(sheet);
+  }
   m_badge->setVisible(counted);
   m_badge->setText(counted ? QLocale().toString(m_count) : QString());
-  m_badge->setStyleSheet(badgeStyleSheet());
   if (layout()) layout()->invalidate();
 }
 

@@ -3,6 +3,7 @@
 #include "app/repository/ConflictedFileSelectionState.h"
 #include "platform/Subscription.h"
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 
@@ -68,6 +69,16 @@ class WorkspaceCellView : public QWidget {
   QSpacerItem* m_spacer;
   QLabel* m_badge;
   std::vector<platform::Subscription> m_subscriptions;
+  // Set once every subscription has delivered its first value.
+  bool m_subscribed = false;
+  // What the folder symbol was last drawn at.
+  struct FolderSymbolLook {
+    int pixels = 0;
+    QRgb colour = 0;
+    qreal pixelRatio = 0;
+    bool operator==(const FolderSymbolLook&) const = default;
+  };
+  FolderSymbolLook m_folderSymbolLook;
 };
 
 }  // namespace vantry

@@ -73,6 +73,8 @@ TEST_F(WorkspaceCellViewTest, WithoutASummaryTheRowIsCompactAndTheBadgeShowsPosi
     EXPECT_EQ(view.badgeSpacing(), c.badge ? WorkspaceCellView::kBadgeSpacing : 0);
     if (c.badge) {
       EXPECT_EQ(view.badge()->text(), QLocale().toString(c.count));
+      // Its rounded fill comes with the first count it shows.
+      EXPECT_TRUE(view.badge()->styleSheet().contains(QStringLiteral("border-radius")));
     }
   }
 }

@@ -291,8 +291,10 @@ TEST_F(CommitListViewControllerTest, WhatAScrollMovesMatchesTheRowsDrawnAfresh) 
 // The history walked anew on the way to the end, as the status's first
 // state walks it, is gone through to its new end, however many walks
 // follow each other: the new walk takes the old rows' walk over, and the
-// old rows then end short of the history's end before the new rows come.
-// Another source chosen meanwhile ends the way there.
+// old rows then end, short of the history's end where their walk was still
+// going, before the new rows come. Another source chosen meanwhile ends the
+// way there. End is pressed once the walk anew has begun, so that the way
+// is still going however soon the old rows' walk reached its end.
 TEST_F(CommitListViewControllerTest, TheWayToTheEndGoesOnThroughAHistoryWalkedAnew) {
   open(2000, 1);
   show();
@@ -316,19 +318,25 @@ TEST_F(CommitListViewControllerTest, TheWayToTheEndGoesOnThroughAHistoryWalkedAn
     SCOPED_TRACE(testing::Message() << "walked anew " << walks << " times");
     ASSERT_TRUE(walkAnewAtTheTop());
     const std::shared_ptr<GrowingCommitRowItemList> old = history->commitRowItems();
-    // Whether the way there was still going as each new row list came.
+    // Whether the way there was still going as each new row list came, or
+    // had just reached the history's end with rows that were all read by the
+    // time they were taken in.
     auto goingAtReplacements = std::make_shared<std::vector<bool>>();
     const platform::Subscription replaced = history->commitRowItemsPublisher().subscribe(
         [this, old, goingAtReplacements](const std::shared_ptr<GrowingCommitRowItemList>& rows) {
-          if (rows != old) goingAtReplacements->push_back(controller->isGoingToEnd());
+          if (rows == old) return;
+          goingAtReplacements->push_back(controller->isGoingToEnd() ||
+                                         table()->selectedRows() == QList<int>{total - 1});
         });
     // The old rows' walk taken over, as a new walk takes it over: the old
-    // rows end short, and their last count comes after the new walks have
-    // begun and before their rows exist.
+    // rows end, and their last count comes after the new walks have begun
+    // and before their rows exist.
     ASSERT_TRUE(CommitSequence::make(document->revWalk()));
-    QTest::keyClick(table(), Qt::Key_End);
     ASSERT_TRUE(waitUntil([&] { return old->isAtEnd(); }));
     for (int i = 0; i < walks; ++i) history->load(wholeHistory, true);
+    ASSERT_TRUE(history->isReloading());
+    QTest::keyClick(table(), Qt::Key_End);
+    ASSERT_TRUE(controller->isGoingToEnd());
     ASSERT_TRUE(pumpMainUntil([&] { return !controller->isGoingToEnd() && !history->isReloading(); },
                               std::chrono::seconds(60)));
     EXPECT_FALSE(goingAtReplacements->empty());
@@ -340,7 +348,9 @@ TEST_F(CommitListViewControllerTest, TheWayToTheEndGoesOnThroughAHistoryWalkedAn
   {
     SCOPED_TRACE("another source chosen");
     ASSERT_TRUE(walkAnewAtTheTop());
+    history->load(wholeHistory, true);
     QTest::keyClick(table(), Qt::Key_End);
+    ASSERT_TRUE(controller->isGoingToEnd());
     document->setSelectedSourceItem(SelectedSourceItem(Branch(repository, QStringLiteral("topic"), false)));
     ASSERT_TRUE(pumpMainUntil([&] {
       return !(history->source() == wholeHistory) && !history->isReloading() && model->rowCount() > 0 &&
