@@ -273,17 +273,17 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
     file.setText(sideText(utf8));
     file.isLink = isLink(entry);
     if (file.isLink) {
-      file.checkedOut = blob->withLock([&] {
+      file.setCheckedOut(blob->withLock([&] {
         QByteArray target = blob->unlockedData();
         target.detach();  // libgit2's buffer lives only as long as the blob
         return target;
-      });
+      }));
     } else if (attributeEncoding) {
       file.encoding = Encoding::attribute(*attributeEncoding);
     } else {
       file.encoding = blob->encoding();
       try {
-        file.checkedOut = blob->checkedOutData(path);
+        file.setCheckedOut(blob->checkedOutData(path));
       } catch (const LibGitError&) {
         // Written from its text in its encoding instead.
       }
