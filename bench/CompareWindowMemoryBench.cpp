@@ -8,7 +8,8 @@
 // `services_mb` its two parts at that moment, the latter also by process
 // name (`chromawell_mb`: the highlighting service with its lexer workers,
 // `pathwarden_mb`: the file-status service); `tree_pss_mb`, the same in
-// proportional sets (shared pages counted once in all); `peaks_sum_mb`, the
+// proportional sets (shared pages counted once in all), with its parts
+// `app_pss_mb` and `services_pss_mb`; `peaks_sum_mb`, the
 // peaks of this process and of each service added up although they came at
 // different moments, for comparison with earlier figures; `paint_mb`, the
 // peak of this process at the first paint of the compared texts; `text_mb`,
@@ -87,6 +88,8 @@ void setTreeCounters(benchmark::State& state, const TreeMemorySampler::Peak& pea
   state.counters["services_mb"] = peak.belowRssMiB;
   for (const auto& [name, mib] : peak.belowRssMiBByName) state.counters[name + "_mb"] = mib;
   state.counters["tree_pss_mb"] = peak.treePssMiB;
+  state.counters["app_pss_mb"] = peak.rootPssMiB;
+  state.counters["services_pss_mb"] = peak.belowPssMiB;
   state.counters["text_mb"] = textMiB;
 }
 

@@ -1,6 +1,9 @@
 #include "bench/TreeMemorySampler.h"
 
 #include <dirent.h>
+#include <linux/kcmp.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +29,23 @@ Sizes sizesOf(pid_t pid) {
     if (line.rfind("Pss:", 0) == 0) sizes.pssKiB = std::atol(line.c_str() + 4);
   }
   return sizes;
+}
+
+pid_t parentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 4 > line.size()) return 0;
+  return pid_t(std::atol(line.c_str() + close + 4));  // after ") S "
+}
+
+// Whether `pid` is a child that still runs in its parent's memory, between
+// a spawn's clone and its exec: its resident set is its parent's, already
+// counted.
+bool sharesItsParentsMemory(pid_t pid) {
+  const pid_t parent = parentOf(pid);
+  return parent > 0 && syscall(SYS_kcmp, parent, pid, KCMP_VM, 0, 0) == 0;
 }
 
 std::string nameOf(pid_t pid) {
@@ -71,6 +91,7 @@ TreeMemorySampler::TreeMemorySampler(pid_t root) : m_root(root) {
       Sizes rest;
       std::map<std::string, long> byName;
       for (const pid_t pid : below) {
+        if (sharesItsParentsMemory(pid)) continue;
         const Sizes sizes = sizesOf(pid);
         rest.rssKiB += sizes.rssKiB;
         rest.pssKiB += sizes.pssKiB;
@@ -84,7 +105,12 @@ TreeMemorySampler::TreeMemorySampler(pid_t root) : m_root(root) {
         m_peak.belowRssMiBByName.clear();
         for (const auto& [name, kiB] : byName) m_peak.belowRssMiBByName[name] = double(kiB) / 1024.0;
       }
-      m_peak.treePssMiB = std::max(m_peak.treePssMiB, double(top.pssKiB + rest.pssKiB) / 1024.0);
+      const double treePss = double(top.pssKiB + rest.pssKiB) / 1024.0;
+      if (treePss > m_peak.treePssMiB) {
+        m_peak.treePssMiB = treePss;
+        m_peak.rootPssMiB = double(top.pssKiB) / 1024.0;
+        m_peak.belowPssMiB = double(rest.pssKiB) / 1024.0;
+      }
       std::this_thread::sleep_for(kInterval);
     }
   });

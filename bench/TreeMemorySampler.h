@@ -16,7 +16,8 @@ namespace vantry::bench {
 // taken apart (VmHWM) add up moments that never met, and count the shared
 // libraries once in each. Resident sets (Rss) and proportional sets (Pss:
 // a page shared by n processes counts 1/n in each) are both read from
-// /proc/<pid>/smaps_rollup.
+// /proc/<pid>/smaps_rollup. A child caught between a spawn's clone and its
+// exec still runs in its parent's memory and is left out.
 class TreeMemorySampler {
  public:
   struct Peak {
@@ -24,6 +25,8 @@ class TreeMemorySampler {
     double rootRssMiB = 0;   // the root's part of it
     double belowRssMiB = 0;  // the processes' below it, at that moment
     double treePssMiB = 0;   // the largest sum of proportional sets seen at one moment
+    double rootPssMiB = 0;   // the root's part of it
+    double belowPssMiB = 0;  // the processes' below it, at that moment
     // The processes below the root at the resident peak, by name (a
     // service and the workers it forked share one), their resident sets
     // added up.

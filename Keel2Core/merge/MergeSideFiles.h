@@ -21,10 +21,12 @@ struct MergeSideFile {
   void setText(QString text);
   // Whether `text` is the stage's text without its byte-order marks.
   bool holdsText(QStringView text) const;
-  // None when git's checkout converts the encoding (a working-tree-encoding
-  // attribute), which the repository layer does not do: then the text is
-  // written in the output encoding instead.
-  std::optional<QByteArray> checkedOut;
+  // The bytes of git's checkout; none when that converts the encoding (a
+  // working-tree-encoding attribute), which the repository layer does not
+  // do: then the text is written in the output encoding instead.
+  void setCheckedOut(std::optional<QByteArray> bytes);
+  std::optional<QByteArray> checkedOut() const;
+  bool hasCheckedOut() const { return m_checkedOut.has_value(); }
   // A symbolic link: the bytes are its target.
   bool isLink = false;
 
@@ -32,6 +34,10 @@ struct MergeSideFile {
   static QByteArray digestOf(QStringView text);
 
   QByteArray m_textDigest;
+  // Compressed: they are read only when a save writes a whole side, and
+  // kept as they are they would be one more copy of the side for as long
+  // as the merge window is open.
+  std::optional<QByteArray> m_checkedOut;
 };
 
 // The stages of a conflicted path; none for a stage the index lacks, and

@@ -13,12 +13,14 @@
 #include "Utilities/TextEncoding.h"
 #include "platform/CancellationToken.h"
 
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <functional>
 
 #include <git2.h>
@@ -253,6 +255,47 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
   const std::optional<QByteArray> rightData = bytesOf(rightBlob);
   const std::optional<QByteArray> ancestorData = bytesOf(ancestorBlob);
   if (!leftData || !rightData || !ancestorData) return std::nullopt;
+  const std::optional<QString> attributeEncoding =
+      WorkTreeAttributes::attribute(repository, QStringLiteral("working-tree-encoding"), path);
+  const auto sideFile = [&](const std::optional<IndexEntry>& entry, const std::optional<Blob>& blob,
+                            const QByteArray& utf8) -> std::optional<MergeSideFile> {
+    if (!entry || !blob) return std::nullopt;
+    MergeSideFile file;
+    file.setText(sideText(utf8));
+    file.isLink = isLink(entry);
+    if (file.isLink) {
+      file.setCheckedOut(blob->withLock([&] {
+        QByteArray target = blob->unlockedData();
+        target.detach();  // libgit2's buffer lives only as long as the blob
+        return target;
+      }));
+    } else if (attributeEncoding) {
+      file.encoding = Encoding::attribute(*attributeEncoding);
+    } else {
+      file.encoding = blob->encoding();
+      try {
+        file.setCheckedOut(blob->checkedOutData(path));
+      } catch (const LibGitError&) {
+        // Written from its text in its encoding instead.
+      }
+    }
+    return file;
+  };
+  // Ours and theirs as files (git's checkout of each, compressed) are made
+  // on the pool while the merge runs, off the way to the window.
+  std::exception_ptr sidesFailure;
+  QFuture<SideArray<std::optional<MergeSideFile>>> sideFiles = QtConcurrent::run([&] {
+    SideArray<std::optional<MergeSideFile>> files;
+    try {
+      files[Side::left] = sideFile(entries.ours, leftBlob, *leftData);
+      files[Side::right] = sideFile(entries.theirs, rightBlob, *rightData);
+    } catch (...) {
+      sidesFailure = std::current_exception();
+    }
+    return files;
+  });
+  // It reads this call's locals: every way out waits for it.
+  const auto waited = qScopeGuard([&] { sideFiles.waitForFinished(); });
   std::optional<MergeToolData> data = fromStages(*ancestorData, *leftData, *rightData, markers, path, [&] {
     // A link's blob is the path text git writes back as it is; the work
     // tree's file, which the detection would read, is where the link leads.
@@ -264,34 +307,8 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
     return WorkTreeAttributes::textEncoding(repository, path, sources);
   });
   if (!data) return std::nullopt;
-  const std::optional<QString> attributeEncoding =
-      WorkTreeAttributes::attribute(repository, QStringLiteral("working-tree-encoding"), path);
-  const auto sideFile = [&](const std::optional<IndexEntry>& entry, const std::optional<Blob>& blob,
-                            const QByteArray& utf8) -> std::optional<MergeSideFile> {
-    if (!entry || !blob) return std::nullopt;
-    MergeSideFile file;
-    file.setText(sideText(utf8));
-    file.isLink = isLink(entry);
-    if (file.isLink) {
-      file.checkedOut = blob->withLock([&] {
-        QByteArray target = blob->unlockedData();
-        target.detach();  // libgit2's buffer lives only as long as the blob
-        return target;
-      });
-    } else if (attributeEncoding) {
-      file.encoding = Encoding::attribute(*attributeEncoding);
-    } else {
-      file.encoding = blob->encoding();
-      try {
-        file.checkedOut = blob->checkedOutData(path);
-      } catch (const LibGitError&) {
-        // Written from its text in its encoding instead.
-      }
-    }
-    return file;
-  };
-  data->sideFiles.sides[Side::left] = sideFile(entries.ours, leftBlob, *leftData);
-  data->sideFiles.sides[Side::right] = sideFile(entries.theirs, rightBlob, *rightData);
+  data->sideFiles.sides = sideFiles.result();
+  if (sidesFailure) std::rethrow_exception(sidesFailure);
   if (data->sideFiles.isLink())
     data->sideFiles.base = sideFile(entries.ancestor, ancestorBlob, *ancestorData);
   return data;

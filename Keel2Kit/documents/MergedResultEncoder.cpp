@@ -164,7 +164,7 @@ bool sameEncoding(const Encoding& a, const Encoding& b) {
 // keeps ours, as git leaves it in the work tree.
 QByteArray linkTarget(const MergedText& merged, const MergeSideFiles& files) {
   const auto targetOf = [](const std::optional<MergeSideFile>& file) -> std::optional<QByteArray> {
-    return file ? file->checkedOut : std::nullopt;
+    return file ? file->checkedOut() : std::nullopt;
   };
   if (merged.hasUntouchedConflict) {
     for (const Side side : kSides)
@@ -174,9 +174,9 @@ QByteArray linkTarget(const MergedText& merged, const MergeSideFiles& files) {
     const bool typedLineEnd = text.endsWith(QLatin1Char('\n'));
     for (const std::optional<MergeSideFile>* file :
          {&files.sides[Side::left], &files.sides[Side::right], &files.base}) {
-      if (!*file || !(*file)->checkedOut) continue;
+      if (!*file || !(*file)->hasCheckedOut()) continue;
       if ((*file)->holdsText(text) || (typedLineEnd && (*file)->holdsText(QStringView(text).chopped(1))))
-        return *(*file)->checkedOut;
+        return *(*file)->checkedOut();
     }
   }
   throw MergedResultError(MergedResultError::Kind::notALinkTarget, QString());
@@ -190,7 +190,7 @@ std::optional<Side> MergedResultEncoder::wholeSide(const MergedText& merged, con
   const Side kept = keptSide(merged);
   for (const Side side : {kept, kept == Side::left ? Side::right : Side::left}) {
     const std::optional<MergeSideFile>& file = files.sides[side];
-    if (file && file->checkedOut && !file->isLink && file->holdsText(text)) return side;
+    if (file && file->hasCheckedOut() && !file->isLink && file->holdsText(text)) return side;
   }
   return std::nullopt;
 }
@@ -214,7 +214,7 @@ Encoding MergedResultEncoder::encoding(const MergedText& merged, const MergeSide
 QByteArray MergedResultEncoder::data(const MergedText& merged, const MergeSideFiles& files,
                                      MergedResultFormat format, bool acceptsChangedBytes) {
   if (files.isLink()) return linkTarget(merged, files);
-  if (const std::optional<Side> side = wholeSide(merged, files)) return *files.sides[*side]->checkedOut;
+  if (const std::optional<Side> side = wholeSide(merged, files)) return *files.sides[*side]->checkedOut();
   format.encoding = encoding(merged, files, format.encoding);
   format.endsWithNewline = merged.endsWithNewline;
   return data(merged.pieces, format, acceptsChangedBytes);

@@ -52,8 +52,11 @@ class HighlightJobManager {
   // Drops the requester's job; nothing happens when there is none.
   void cancelRequest(const QString& requesterId);
 
-  // Texts of this many bytes or more are lexed by a worker.
-  static constexpr qsizetype kWorkerTextBytes = 64 * 1024;
+  // Texts of this many bytes or more are lexed by a worker. A worker holds
+  // its own map of every page of the interpreter it was forked with, about
+  // as much as the service itself; a smaller text, lexed here after the
+  // other pane's, is coloured at most half a second later.
+  static constexpr qsizetype kWorkerTextBytes = 512 * 1024;
 
  private:
   HighlightJobManager() = default;

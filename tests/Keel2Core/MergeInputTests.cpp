@@ -262,15 +262,15 @@ TEST_F(MergeInputRepository, EachStageKeepsItsEncodingAndItsCheckedOutBytes) {
   EXPECT_FALSE(files.sides[Side::left]->holdsText(line + s("ours")));
   EXPECT_TRUE(files.sides[Side::left]->holdsText(data->leftContents));
   EXPECT_TRUE(files.sides[Side::right]->holdsText(data->rightContents));
-  EXPECT_EQ(files.sides[Side::left]->checkedOut, std::optional(ours));
-  EXPECT_EQ(files.sides[Side::right]->checkedOut, std::optional(theirs));
+  EXPECT_EQ(files.sides[Side::left]->checkedOut(), std::optional(ours));
+  EXPECT_EQ(files.sides[Side::right]->checkedOut(), std::optional(theirs));
 
   write(s(".gitattributes"), "*.crlf eol=crlf\n");
   conflict(s("h.crlf"), QByteArray("a\n"), QByteArray("b\n"), std::nullopt);
   const std::optional<MergeToolData> crlf = makeMergeToolData(s("h.crlf"), m_repository);
   ASSERT_TRUE(crlf);
   ASSERT_TRUE(crlf->sideFiles.sides[Side::left]);
-  EXPECT_EQ(crlf->sideFiles.sides[Side::left]->checkedOut, std::optional(QByteArray("b\r\n")));
+  EXPECT_EQ(crlf->sideFiles.sides[Side::left]->checkedOut(), std::optional(QByteArray("b\r\n")));
   EXPECT_FALSE(crlf->sideFiles.sides[Side::right]) << "theirs deleted it";
 }
 

@@ -63,7 +63,7 @@ std::optional<Stage> stageFile(const QByteArray& bytes) {
   stage.text = replacingCRLF(dropBOM(QString::fromUtf8(*utf8)));
   stage.file.encoding = encoding(bytes);
   stage.file.setText(stage.text);
-  stage.file.checkedOut = bytes;
+  stage.file.setCheckedOut(bytes);
   return stage;
 }
 
