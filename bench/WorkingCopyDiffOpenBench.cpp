@@ -9,9 +9,12 @@
 // all the view shows: an update brings in at most 500 files, and the rest
 // waits behind the view's banner (counters files and shown_files). Each
 // iteration opens a new document, so that no built text of a run before
-// counts. Next to `git diff` (the whole) and `git diff | head -200` (the
-// first screen) in the same run, and in turns with `git diff`, round by
-// round (WorkingCopyDiffAlternating). Offscreen, 1000x800.
+// counts; its history is read before the request, as a running
+// application's is when its working copy changes, so that the walk of a
+// large history does not run beside the diff. Next to `git diff` (the
+// whole) and `git diff | head -200` (the first screen) in the same run,
+// and in turns with `git diff`, round by round
+// (WorkingCopyDiffAlternating). Offscreen, 1000x800.
 #include "bench/BenchInputs.h"
 #include "bench/WorkingCopyDiffWindow.h"
 

@@ -1,5 +1,8 @@
 #include "bench/WorkingCopyDiffWindow.h"
 
+#include "GitCore/history/CommitListFacade.h"
+#include "GitCore/history/GrowingCommitRowItemList.h"
+#include "GitCore/history/SourcedCommitList.h"
 #include "GitKit/difftext/DiffTextController.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
@@ -34,6 +37,16 @@ WorkingCopyDiffWindow::WorkingCopyDiffWindow(const QString& folder, bool probed,
   if (!pumpMainUntil(
           [&] { return document.localChangesDiffManager() && document.localChangesDiffManager()->result(); }))
     fail("the working-copy diff service did not answer", folder);
+  // A window of a running application has read its history by the time
+  // the working copy changes: the reading, a thread's work for seconds on
+  // a large history, is not the diff's.
+  const auto historyRead = [&] {
+    const std::shared_ptr<CommitListFacade> history = document.commitList();
+    const std::shared_ptr<SourcedCommitList> list = history ? history->commitList() : nullptr;
+    const std::shared_ptr<GrowingCommitRowItemList> rows = list ? list->commitRowItems() : nullptr;
+    return rows && !rows->isLoading();
+  };
+  if (!pumpMainUntil(historyRead)) fail("the history was not read", folder);
   m_client = document.localChangesDiffManager();
   m_firstAnswer = m_client->result()->diff();
   m_client->setResult(nullptr);

@@ -25,8 +25,8 @@ namespace vantry::bench {
 // through the document's client of the real working-copy diff service, in
 // the application's view controller and its container. Made ready to
 // measure: the client has had its first answer (so the service runs and
-// has read the repository once), the answer was let go and the view shows
-// no diff, built by nothing yet.
+// has read the repository once), the document has read its history, the
+// answer was let go and the view shows no diff, built by nothing yet.
 class WorkingCopyDiffWindow {
  public:
   using Clock = std::chrono::steady_clock;
