@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -266,23 +267,17 @@ std::optional<QByteArray> CommitGraphBuilder::build(const QString& objectsFolder
   std::vector<std::uint32_t> position(count);
   for (std::uint32_t i = 0; i < count; ++i) position[order[i]] = i;
 
-  QByteArray oids;
-  oids.reserve(qsizetype(count) * kHashSize);
-  QByteArray commits;
-  commits.reserve(qsizetype(count) * CommitGraphFile::kCommitDataSize);
-  QByteArray edges;
-  std::uint32_t edgeCount = 0;
+  CommitGraphFile::Writer writer(count);
   for (std::uint32_t index : order) {
     const Node& node = nodes[index];
-    oids.append(reinterpret_cast<const char*>(node.oid.id), kHashSize);
-    commits.append(reinterpret_cast<const char*>(node.tree.id), kHashSize);
     const std::uint32_t* parent = parents.data() + node.firstParent;
-    CommitGraphFile::appendParents(commits, edges, edgeCount, node.parentCount,
-                                   [&](std::uint32_t k) { return position[parent[k]]; });
-    CommitGraphFile::appendWord(commits, (*level)[index] << 2 | std::uint32_t(node.time >> 32));
-    CommitGraphFile::appendWord(commits, std::uint32_t(node.time));
+    const std::array<char, 8> tail = CommitGraphFile::generationAndTime((*level)[index], node.time);
+    writer.add(
+        QByteArrayView(reinterpret_cast<const char*>(node.oid.id), kHashSize),
+        QByteArrayView(reinterpret_cast<const char*>(node.tree.id), kHashSize), node.parentCount,
+        [&](std::uint32_t k) { return position[parent[k]]; }, QByteArrayView(tail.data(), tail.size()));
   }
-  return CommitGraphFile::compose(oids, commits, edges);
+  return writer.finish();
 }
 
 }  // namespace vantry

@@ -7,18 +7,16 @@
 #include "platform/Allocator.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileWriter.h"
+#include "platform/MappedFilePages.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -119,25 +117,17 @@ std::optional<QByteArray> mergedGraph(const std::vector<CommitGraphFile>& layers
     newPosition[order[i]] = i;
   }
 
-  QByteArray oids;
-  oids.reserve(qsizetype(count) * kHashSize);
-  QByteArray commits;
-  commits.reserve(qsizetype(count) * CommitGraphFile::kCommitDataSize);
-  QByteArray edges;
-  std::uint32_t edgeCount = 0;
+  CommitGraphFile::Writer writer(count);
   for (std::uint32_t position : order) {
     const Entry& entry = entries[position];
-    oids.append(entry.layer->oid(entry.index));
     const QByteArrayView data = entry.layer->commitData(entry.index);
-    commits.append(data.first(kHashSize));
     const QList<std::uint32_t> parents = entry.layer->parents(entry.index);
-    CommitGraphFile::appendParents(commits, edges, edgeCount, std::uint32_t(parents.size()),
-                                   [&](std::uint32_t k) { return newPosition[parents[k]]; });
     // Topological level and commit time, as git wrote them.
-    commits.append(data.sliced(kHashSize + 8));
+    writer.add(
+        entry.layer->oid(entry.index), data.first(kHashSize), std::uint32_t(parents.size()),
+        [&](std::uint32_t k) { return newPosition[parents[k]]; }, data.sliced(kHashSize + 8));
   }
-
-  return CommitGraphFile::compose(oids, commits, edges);
+  return writer.finish();
 }
 
 // What a walk's own graph is made from: the objects folder, its list of
@@ -201,38 +191,6 @@ bool keep(const QString& objectsFolder, const QString& path, const QByteArray& b
 platform::DispatchQueue& keepingQueue() {
   static auto* queue = new platform::DispatchQueue(QStringLiteral("com.quendar.GitCore.CommitGraphCopy"));
   return *queue;
-}
-
-// libgit2 hashes the whole file as it opens it, which leaves every page of
-// its map resident beside the checked copy that answers our own reads,
-// while its look-ups touch few pages again. The file is never written, so
-// the pages of every map of it here can go: a page libgit2 reads again
-// comes back from the page cache.
-void releaseMappedPages(const QString& path) {
-  struct stat file {};
-  if (::stat(QFile::encodeName(path).constData(), &file) != 0) return;
-  std::FILE* maps = std::fopen("/proc/self/maps", "re");
-  if (!maps) return;
-  char line[4096];
-  while (std::fgets(line, sizeof line, maps)) {
-    unsigned long first = 0;
-    unsigned long last = 0;
-    unsigned long offset = 0;
-    unsigned int major = 0;
-    unsigned int minor = 0;
-    unsigned long inode = 0;
-    char access[8] = {};
-    const bool whole = std::strchr(line, '\n') != nullptr;
-    if (std::sscanf(line, "%lx-%lx %7s %lx %x:%x %lu", &first, &last, access, &offset, &major, &minor,
-                    &inode) == 7 &&
-        inode == file.st_ino && major == ::major(file.st_dev) && minor == ::minor(file.st_dev) &&
-        access[1] != 'w' && last > first)
-      ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-    // The rest of a line longer than the buffer is no new line.
-    while (!whole && std::fgets(line, sizeof line, maps) && !std::strchr(line, '\n')) {
-    }
-  }
-  std::fclose(maps);
 }
 
 QString objectsFolderOf(git_repository* repository) {
@@ -316,7 +274,10 @@ std::shared_ptr<const CommitGraphFile> CommitGraphCopy::install(git_repository* 
   if (!LibGitError::succeeded(set)) return nullptr;
   // The object database owns the graph now.
   graph.release();
-  releaseMappedPages(*path);
+  // libgit2 hashes the whole file as it opens it, which leaves every page
+  // of its map resident beside the checked copy that answers our own
+  // reads, while its look-ups touch few pages again.
+  platform::releaseMappedFilePages(*path);
   return std::make_shared<const CommitGraphFile>(std::move(*checked));
 }
 

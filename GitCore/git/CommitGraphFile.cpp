@@ -30,6 +30,13 @@ bool generationsOrdered(std::uint32_t child, std::uint32_t parent) {
 
 }  // namespace
 
+std::array<char, 8> CommitGraphFile::generationAndTime(std::uint32_t level, std::int64_t time) {
+  const std::uint32_t high = level << 2 | std::uint32_t(time >> 32);
+  const auto low = std::uint32_t(time);
+  return {char(high >> 24), char(high >> 16), char(high >> 8), char(high),
+          char(low >> 24),  char(low >> 16),  char(low >> 8),  char(low)};
+}
+
 void CommitGraphFile::appendWord(QByteArray& out, std::uint32_t value) {
   const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
   out.append(bytes, 4);

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -40,32 +41,49 @@ class CommitGraphFile {
   static std::optional<CommitGraphFile> parse(QByteArray bytes, std::uint32_t commitsInBases = 0,
                                               int baseCount = 0);
 
-  // A whole graph in the one-layer form libgit2 reads: the fan-out made
-  // from `oids` (kHashSize bytes a commit, in OID order), `commits`
-  // (kCommitDataSize bytes a commit, in the same order) and the extra edges
-  // the commit data points into, if any; sealed with its SHA-1.
-  static QByteArray compose(QByteArrayView oids, QByteArrayView commits, QByteArrayView edges);
+  // A whole graph in the one-layer form libgit2 reads, written a commit at
+  // a time in OID order and sealed with its SHA-1 by `finish`.
+  class Writer {
+   public:
+    explicit Writer(std::uint32_t commitCount) {
+      m_oids.reserve(qsizetype(commitCount) * kHashSize);
+      m_commits.reserve(qsizetype(commitCount) * kCommitDataSize);
+    }
 
-  // A big-endian word, as every field of the file is written.
-  static void appendWord(QByteArray& out, std::uint32_t value);
-  // A commit's two parent words in `commits`: its parents' positions in the
-  // OID order, or, past two, a pointer into `edges`, where the second and
-  // later parents go, the last one flagged. `positionOf(k)` answers the
-  // k-th parent's position.
-  template <typename PositionOf>
-  static void appendParents(QByteArray& commits, QByteArray& edges, std::uint32_t& edgeCount,
-                            std::uint32_t parentCount, PositionOf positionOf) {
-    appendWord(commits, parentCount == 0 ? kNoParent : positionOf(0));
-    if (parentCount <= 2) {
-      appendWord(commits, parentCount < 2 ? kNoParent : positionOf(1));
-      return;
+    // A commit: its OID and root tree (kHashSize bytes each), its parents'
+    // positions in the OID order (`positionOf(k)` answers the k-th; past
+    // two they go to the extra edges, the last one flagged), and its
+    // generation and time words as the commit data holds them (8 bytes).
+    template <typename PositionOf>
+    void add(QByteArrayView oid, QByteArrayView tree, std::uint32_t parentCount, PositionOf positionOf,
+             QByteArrayView generationAndTime) {
+      m_oids.append(oid);
+      m_commits.append(tree);
+      appendWord(m_commits, parentCount == 0 ? kNoParent : positionOf(0));
+      if (parentCount <= 2) {
+        appendWord(m_commits, parentCount < 2 ? kNoParent : positionOf(1));
+      } else {
+        appendWord(m_commits, kEdgeFlag | m_edgeCount);
+        for (std::uint32_t k = 1; k < parentCount; ++k) {
+          appendWord(m_edges, positionOf(k) | (k == parentCount - 1 ? kEdgeFlag : 0));
+          ++m_edgeCount;
+        }
+      }
+      m_commits.append(generationAndTime);
     }
-    appendWord(commits, kEdgeFlag | edgeCount);
-    for (std::uint32_t k = 1; k < parentCount; ++k) {
-      appendWord(edges, positionOf(k) | (k == parentCount - 1 ? kEdgeFlag : 0));
-      ++edgeCount;
-    }
-  }
+
+    QByteArray finish() const { return compose(m_oids, m_commits, m_edges); }
+
+   private:
+    QByteArray m_oids;
+    QByteArray m_commits;
+    QByteArray m_edges;
+    std::uint32_t m_edgeCount = 0;
+  };
+
+  // The generation and time words of a commit's data: the topological
+  // level above the time's two high bits, then its low 32 bits.
+  static std::array<char, 8> generationAndTime(std::uint32_t level, std::int64_t time);
 
   std::uint32_t commitCount() const { return m_commitCount; }
   // The chunk IDs in the order of the chunk table.
@@ -97,6 +115,13 @@ class CommitGraphFile {
   std::int64_t commitTime(std::uint32_t index) const;
 
  private:
+  // The fan-out made from `oids` (kHashSize bytes a commit, in OID order),
+  // then `commits` (kCommitDataSize bytes a commit, in the same order) and
+  // the extra edges the commit data points into, if any.
+  static QByteArray compose(QByteArrayView oids, QByteArrayView commits, QByteArrayView edges);
+  // A big-endian word, as every field of the file is written.
+  static void appendWord(QByteArray& out, std::uint32_t value);
+
   explicit CommitGraphFile(QByteArray bytes) : m_bytes(std::move(bytes)) {}
   bool readChunkTable(int chunkCount, int baseCount);
   bool checkCommits(std::uint32_t commitsInBases) const;
