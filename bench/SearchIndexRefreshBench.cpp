@@ -7,9 +7,6 @@
 // Beside them, `git log -1` over the same copy.
 #include "GitCore/git/OID.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/git/RevWalk.h"
-#include "GitCore/git/TreeCache.h"
-#include "GitKit/search/AddedFileFinder.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexLocation.h"
 #include "GitKit/search/SearchIndexer.h"
@@ -75,11 +72,8 @@ std::optional<QString> addCommit(const QString& folder, int number) {
 
 // An indexer over the copy, whose first pass starts at once.
 std::shared_ptr<vantry::SearchIndexer> makeIndexer(
-    const std::shared_ptr<vantry::Repository>& repository,
     const std::shared_ptr<vantry::bench::SearchBenchHost>& host) {
-  return vantry::SearchIndexer::make(
-      host, vantry::writeIndexState,
-      std::make_shared<vantry::AddedFileFinder>(repository, std::make_shared<vantry::TreeCache>(repository)));
+  return vantry::SearchIndexer::make(host, vantry::writeIndexState, true);
 }
 
 void SearchIndexRefresh(benchmark::State& state) {
@@ -93,7 +87,7 @@ void SearchIndexRefresh(benchmark::State& state) {
   Clock::time_point finished;
   // The first pass, untimed, indexes the whole history, as the application
   // has done before the user adds a commit.
-  std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(repository, host);
+  std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(host);
   platform::Subscription subscription = indexer->passFinished().subscribe([&](int count) {
     passes.push_back(count);
     finished = Clock::now();
@@ -134,7 +128,7 @@ void SearchIndexRefreshCurrent(benchmark::State& state) {
   auto host = std::make_shared<vantry::bench::SearchBenchHost>(repository);
   std::vector<int> passes;
   Clock::time_point finished;
-  std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(repository, host);
+  std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(host);
   platform::Subscription subscription = indexer->passFinished().subscribe([&](int count) {
     passes.push_back(count);
     finished = Clock::now();
