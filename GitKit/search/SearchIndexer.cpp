@@ -114,12 +114,17 @@ struct PassReader {
   std::shared_ptr<AddedFileFinder> addedFileFinder;
 };
 
-// Opens the pass's repository at the shared one's place, as the shared one
-// was opened; none, with a log line, when it cannot be opened.
-std::optional<PassReader> openReader(const PassInput& input) {
+// Opens the pass's repository at the shared one's place; none, with a log
+// line, when it cannot be opened. A pass that walks the whole history reads
+// it in the commit-graph's order, as the shared one would. A refresh walks
+// only what is newer than the stored tips, which libgit2's walk finds
+// without the graph, and checking a large project's graph as the
+// repository opens costs a hundred times the rest of the open.
+std::optional<PassReader> openReader(const PassInput& input, bool walksWholeHistory) {
   const QUrl& url = input.repository->url();
   try {
-    std::shared_ptr<Repository> own = Repository::make(url, false, input.repository->readsCommitGraph());
+    std::shared_ptr<Repository> own =
+        Repository::make(url, false, walksWholeHistory && input.repository->readsCommitGraph());
     if (!own) return std::nullopt;
     PassReader reader{own, std::make_shared<RevWalk>(own), nullptr};
     if (input.findsAddedFiles) {
@@ -296,13 +301,15 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
       if (wanted) platform::returnFreedMemoryToSystem();
     }
   } returnFreedMemory;
-  // Opened once the references moved: a refresh that finds them where they
-  // stood opens nothing.
-  std::optional<PassReader> reader = openReader(input);
-  if (!reader) return std::nullopt;
-  const std::shared_ptr<Repository>& repository = reader->repository;
   const std::shared_ptr<IndexDatabase>& database = input.messageIndex->database();
   std::vector<IndexDatabase::Tip> stored = database->tips();
+  // Opened once the references moved: a refresh that finds them where they
+  // stood opens nothing.
+  std::optional<PassReader> reader = openReader(
+      input,
+      std::none_of(stored.begin(), stored.end(), [](const IndexDatabase::Tip& tip) { return tip.whole; }));
+  if (!reader) return std::nullopt;
+  const std::shared_ptr<Repository>& repository = reader->repository;
   bool walkFailed = false;
   std::shared_ptr<CommitSequence> sequence =
       CommitSequence::make(reader->revWalk, Source::oids({}), CommitSequence::kHistorySorting,
