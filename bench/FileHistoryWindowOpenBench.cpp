@@ -194,7 +194,8 @@ void FileHistoryWindowOpen(benchmark::State& state) {
     }
   } closing{warm->document};
   const std::shared_ptr<SearchManager>& search = warm->document->searchManager();
-  if (!search || !search->indexer() ||
+  if (!search || !bench::pumpMainUntil([&] { return !search->isOpening(); }, std::chrono::seconds(60)) ||
+      !search->indexer() ||
       !bench::pumpMainUntil([&] { return search->indexer()->indexState().youngestCommit.has_value(); },
                             std::chrono::seconds(600)))
     return state.SkipWithError("the commit index was not completed");

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "GitCore/git/Repository.h"
-#include "GitCore/git/RevWalk.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexLocation.h"
@@ -21,10 +20,7 @@ class SearchBenchHost final : public vantry::SearchIndexerHost {
     m_fileIndex = vantry::SearchIndex::make(m_repository->url(), vantry::SearchCategory::file);
   }
   std::shared_ptr<vantry::RepositoryController> repositoryController() const override { return nullptr; }
-  std::shared_ptr<vantry::RevWalk> revWalk() override {
-    if (!m_revWalk) m_revWalk = std::make_shared<vantry::RevWalk>(m_repository);
-    return m_revWalk;
-  }
+  std::shared_ptr<vantry::Repository> indexedRepository() const override { return m_repository; }
   std::shared_ptr<vantry::SearchIndex> messageIndex() const override { return m_messageIndex; }
   std::shared_ptr<vantry::SearchIndex> fileIndex() const override { return m_fileIndex; }
   std::optional<QString> indexStateURL() const override {
@@ -36,7 +32,6 @@ class SearchBenchHost final : public vantry::SearchIndexerHost {
 
  private:
   std::shared_ptr<vantry::Repository> m_repository;
-  std::shared_ptr<vantry::RevWalk> m_revWalk;
   std::shared_ptr<vantry::SearchIndex> m_messageIndex, m_fileIndex;
 };
 

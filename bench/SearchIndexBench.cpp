@@ -129,6 +129,8 @@ void SearchIndexFirstPass(benchmark::State& state) {
     const long before = vantry::bench::residentMemoryKiB();
     const Clock::time_point start = Clock::now();
     const std::shared_ptr<vantry::SearchManager> manager = vantry::SearchManager::make(controller);
+    // The stored index opens on the pool.
+    while (manager && manager->isOpening()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!manager || !manager->indexer()) return state.SkipWithError("the repository has no commit index");
     std::optional<int> count;
     platform::Subscription subscription =
@@ -213,6 +215,8 @@ void SearchQuery(benchmark::State& state) {
   const std::shared_ptr<vantry::RepositoryController> controller = openController(error);
   if (!controller) return state.SkipWithError(error.c_str());
   const std::shared_ptr<vantry::SearchManager> manager = vantry::SearchManager::make(controller);
+  // The stored index opens on the pool.
+  while (manager && manager->isOpening()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   if (!manager || !manager->indexer()) return state.SkipWithError("the repository has no commit index");
   {
     bool indexed = false;

@@ -3,13 +3,11 @@
 // HEAD and the indexer's refresh timed until its pass has put the commit
 // into the index; and the pass over an index that is current already. Each
 // is timed to the moment the pass's end reaches the main thread: an event
-// loop that waits for more events may return well after it.
+// loop that waits for more events may return well after it. And the open of
+// the repository of its own that a refresh which walks reads through.
 // Beside them, `git log -1` over the same copy.
 #include "GitCore/git/OID.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/git/RevWalk.h"
-#include "GitCore/git/TreeCache.h"
-#include "GitKit/search/AddedFileFinder.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexLocation.h"
 #include "GitKit/search/SearchIndexer.h"
@@ -75,11 +73,8 @@ std::optional<QString> addCommit(const QString& folder, int number) {
 
 // An indexer over the copy, whose first pass starts at once.
 std::shared_ptr<vantry::SearchIndexer> makeIndexer(
-    const std::shared_ptr<vantry::Repository>& repository,
     const std::shared_ptr<vantry::bench::SearchBenchHost>& host) {
-  return vantry::SearchIndexer::make(
-      host, vantry::writeIndexState,
-      std::make_shared<vantry::AddedFileFinder>(repository, std::make_shared<vantry::TreeCache>(repository)));
+  return vantry::SearchIndexer::make(host, vantry::writeIndexState, true);
 }
 
 void SearchIndexRefresh(benchmark::State& state) {
@@ -93,7 +88,7 @@ void SearchIndexRefresh(benchmark::State& state) {
   Clock::time_point finished;
   // The first pass, untimed, indexes the whole history, as the application
   // has done before the user adds a commit.
-  std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(repository, host);
+  std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(host);
   platform::Subscription subscription = indexer->passFinished().subscribe([&](int count) {
     passes.push_back(count);
     finished = Clock::now();
@@ -134,7 +129,7 @@ void SearchIndexRefreshCurrent(benchmark::State& state) {
   auto host = std::make_shared<vantry::bench::SearchBenchHost>(repository);
   std::vector<int> passes;
   Clock::time_point finished;
-  std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(repository, host);
+  std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(host);
   platform::Subscription subscription = indexer->passFinished().subscribe([&](int count) {
     passes.push_back(count);
     finished = Clock::now();
@@ -153,6 +148,21 @@ void SearchIndexRefreshCurrent(benchmark::State& state) {
   qunsetenv("XDG_CACHE_HOME");
 }
 BENCHMARK(SearchIndexRefreshCurrent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What a refresh that walks pays for reading through a repository of its
+// own: an open of the copy to HEAD's commit read, and the repository freed
+// again; with its commit-graph read (1) and without (0).
+void SearchIndexRefreshOwnRepository(benchmark::State& state) {
+  RepositoryCopy copy;
+  if (!copy.cloned) return state.SkipWithError("the bench repository could not be copied");
+  const auto shared = vantry::bench::openRepository(copy.path, true);
+  for (auto _ : state) {
+    const std::shared_ptr<vantry::Repository> own =
+        vantry::Repository::make(shared->url(), false, state.range(0) != 0);
+    if (!own || !own->headCommit()) return state.SkipWithError("the copy could not be opened");
+  }
+}
+BENCHMARK(SearchIndexRefreshOwnRepository)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SearchIndexRefreshGitLog(benchmark::State& state) {
   const QString folder = vantry::bench::repository(kCommits);

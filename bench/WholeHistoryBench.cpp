@@ -241,7 +241,10 @@ bool indexSearchOnce(const QString& folder) {
     return false;
   }
   const std::shared_ptr<SearchManager> manager = SearchManager::make(controller);
-  if (!manager || !manager->indexer()) return false;
+  // The stored index opens on the pool.
+  if (!manager || !bench::pumpMainUntil([&] { return !manager->isOpening(); }, std::chrono::minutes(1)) ||
+      !manager->indexer())
+    return false;
   bool finished = false;
   platform::Subscription subscription =
       manager->indexer()->passFinished().subscribe([&](int) { finished = true; });

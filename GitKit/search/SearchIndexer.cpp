@@ -13,6 +13,7 @@
 #include "GitKit/search/AddedFileFinder.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexerHost.h"
+#include "Utilities/Logging.h"
 #include "platform/Allocator.h"
 #include "platform/BackgroundLoad.h"
 #include "platform/DispatchQueue.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -48,6 +50,13 @@ constexpr int kCommitsBeforeBulkWrite = 1024;
 // every flush commits a transaction and starts a new part of the text index,
 // which later additions have to merge with.
 constexpr int kFlushInterval = 20000;
+// Trees a pass keeps for the next commits; a long first pass would
+// otherwise keep every tree it read until its end. A pass compares each
+// commit with its first parent, which the walk mostly gives next, so the
+// trees of the last few commits are all it reads again. The entries bound
+// it: a large project's folder trees hold thousands of them each.
+constexpr size_t kTreeCacheCountLimit = 4096;
+constexpr std::uint64_t kTreeCacheEntryLimit = 65536;
 
 }  // namespace
 
@@ -87,12 +96,51 @@ struct SearchIndexer::Shared {
 namespace {
 
 struct PassInput {
-  std::shared_ptr<RevWalk> revWalk;
+  // Shared with the windows: only its references are read.
+  std::shared_ptr<Repository> repository;
   std::shared_ptr<SearchIndex> messageIndex;
   std::shared_ptr<SearchIndex> fileIndex;
   std::optional<QString> statePath;
+  bool findsAddedFiles = false;
+};
+
+// What a pass reads the history through, its own alone: libgit2 keeps
+// every commit and tree read in its repository's object cache, which would
+// otherwise hold a first pass's reading for as long as the windows keep the
+// shared repository open.
+struct PassReader {
+  std::shared_ptr<Repository> repository;
+  std::shared_ptr<RevWalk> revWalk;
   std::shared_ptr<AddedFileFinder> addedFileFinder;
 };
+
+// Opens the pass's repository at the shared one's place; none, with a log
+// line, when it cannot be opened. A pass that walks the whole history reads
+// it in the commit-graph's order, as the shared one would. A refresh walks
+// only what is newer than the stored tips, which libgit2's walk finds
+// without the graph, and checking a large project's graph as the
+// repository opens costs a hundred times the rest of the open.
+std::optional<PassReader> openReader(const PassInput& input, bool walksWholeHistory) {
+  const QUrl& url = input.repository->url();
+  try {
+    std::shared_ptr<Repository> own =
+        Repository::make(url, false, walksWholeHistory && input.repository->readsCommitGraph());
+    if (!own) return std::nullopt;
+    PassReader reader{own, std::make_shared<RevWalk>(own), nullptr};
+    if (input.findsAddedFiles) {
+      auto trees = std::make_shared<TreeCache>(own);
+      trees->setCountLimit(kTreeCacheCountLimit);
+      trees->setTotalCostLimit(kTreeCacheEntryLimit);
+      reader.addedFileFinder = std::make_shared<AddedFileFinder>(own, std::move(trees));
+    }
+    return reader;
+  } catch (const std::exception& error) {
+    // Searches go on over what is indexed, and find commits by revision.
+    logError(nullptr, "commit search cannot read %@, so nothing new of it is indexed: %{public}@",
+             url.toLocalFile(), error.what());
+    return std::nullopt;
+  }
+}
 
 // What a pass found for some commits, in walk order: the names of the files
 // they added, each with its commit's time, and their messages.
@@ -159,8 +207,9 @@ class OwnWalkClient final : public RevWalkClient {};
 // that name a commit, sorted; `newStarts` those of them that no tip is.
 // False when what went cannot be known (a tip or one of its commits is gone
 // from the repository): then nothing indexed can be trusted.
-bool removeUnreachable(const PassInput& input, const std::vector<IndexDatabase::Tip>& stored,
-                       const std::vector<OID>& starts, const std::vector<OID>& newStarts) {
+bool removeUnreachable(const PassInput& input, const PassReader& reader,
+                       const std::vector<IndexDatabase::Tip>& stored, const std::vector<OID>& starts,
+                       const std::vector<OID>& newStarts) {
   std::vector<OID> gone;
   for (const IndexDatabase::Tip& tip : stored) {
     const std::optional<OID> oid = OID::fromUnsafeRawValue(tip.id);
@@ -168,7 +217,7 @@ bool removeUnreachable(const PassInput& input, const std::vector<IndexDatabase::
     if (!std::binary_search(starts.begin(), starts.end(), *oid)) gone.push_back(*oid);
   }
   if (gone.empty()) return true;
-  const std::shared_ptr<Repository>& repository = input.revWalk->repository();
+  const std::shared_ptr<Repository>& repository = reader.repository;
   std::vector<IndexDatabase::Document> messages;
   std::vector<IndexDatabase::Document> files;
   const auto client = std::make_shared<OwnWalkClient>();
@@ -197,8 +246,8 @@ bool removeUnreachable(const PassInput& input, const std::vector<IndexDatabase::
       const Commit& commit = *found;
       const qint64 time = commit.date().toSecsSinceEpoch();
       messages.push_back({url, QString(), time});
-      if (!input.addedFileFinder) continue;
-      const std::shared_ptr<TreeCache>& trees = input.addedFileFinder->treeCache();
+      if (!reader.addedFileFinder) continue;
+      const std::shared_ptr<TreeCache>& trees = reader.addedFileFinder->treeCache();
       if (!commit.isMerge()) {
         if (!trees->tree(commit.treeID())) return false;
         if (commit.parentCount() > 0) {
@@ -206,7 +255,7 @@ bool removeUnreachable(const PassInput& input, const std::vector<IndexDatabase::
           if (!parent || !trees->tree(parent->treeID())) return false;
         }
       }
-      for (const SearchFileRep& file : input.addedFileFinder->addedFiles(commit))
+      for (const SearchFileRep& file : reader.addedFileFinder->addedFiles(commit))
         files.push_back({fileDocumentURL(file), QString(), time});
     }
   } catch (const std::exception&) {
@@ -241,15 +290,29 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   // One read of the references instead of a walk: an index that took in
   // everything they reached has nothing to add while they stay where they
   // were.
-  const std::shared_ptr<Repository>& repository = input.revWalk->repository();
-  const Repository::ReferenceTargets targets = repository->branchAndTagTargets();
+  const Repository::ReferenceTargets targets = input.repository->branchAndTagTargets();
   const QString digest = referencesDigest(targets);
   if (loaded.youngestCommit && loaded.referencesDigest == digest) return 0;
+  // Declared before all that a long pass frees, so that it runs after them,
+  // on every way out: the allocator keeps what was freed unless asked for it.
+  struct ReturnFreedMemory {
+    bool wanted = false;
+    ~ReturnFreedMemory() {
+      if (wanted) platform::returnFreedMemoryToSystem();
+    }
+  } returnFreedMemory;
   const std::shared_ptr<IndexDatabase>& database = input.messageIndex->database();
   std::vector<IndexDatabase::Tip> stored = database->tips();
+  // Opened once the references moved: a refresh that finds them where they
+  // stood opens nothing.
+  std::optional<PassReader> reader = openReader(
+      input,
+      std::none_of(stored.begin(), stored.end(), [](const IndexDatabase::Tip& tip) { return tip.whole; }));
+  if (!reader) return std::nullopt;
+  const std::shared_ptr<Repository>& repository = reader->repository;
   bool walkFailed = false;
   std::shared_ptr<CommitSequence> sequence =
-      CommitSequence::make(input.revWalk, Source::oids({}), CommitSequence::kHistorySorting,
+      CommitSequence::make(reader->revWalk, Source::oids({}), CommitSequence::kHistorySorting,
                            [&](const LibGitError&) { walkFailed = true; });
   if (!sequence) return std::nullopt;
   // A start that is a tip of the last whole pass adds nothing to the walk:
@@ -269,7 +332,7 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
     }
     try {
       // A tag of a tree starts nothing, and is asked about again.
-      if (input.revWalk->pushIfCommit(oid)) {
+      if (reader->revWalk->pushIfCommit(oid)) {
         starts.push_back(oid);
         newStarts.push_back(oid);
       }
@@ -282,7 +345,7 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
     for (const OID& oid : starts) {
       if (!std::binary_search(wholeTips.begin(), wholeTips.end(), oid)) continue;
       try {
-        input.revWalk->push(oid);
+        reader->revWalk->push(oid);
       } catch (const std::exception&) {
         // Unreadable since: its commits stay unread.
       }
@@ -292,7 +355,7 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   // there the whole history is walked, and what the index holds is passed
   // over below; what the references no longer reach stays.
   const bool shallow = !repository->shallowCommits().isEmpty();
-  if (!shallow && !removeUnreachable(input, stored, starts, newStarts)) {
+  if (!shallow && !removeUnreachable(input, *reader, stored, starts, newStarts)) {
     // Nothing indexed is trusted, nor left out of the walk.
     database->removeAllDocuments();
     stored.clear();
@@ -310,7 +373,7 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
     for (const IndexDatabase::Tip& tip : stored) {
       if (!tip.whole) continue;
       try {
-        input.revWalk->hide(*OID::fromUnsafeRawValue(tip.id));
+        reader->revWalk->hide(*OID::fromUnsafeRawValue(tip.id));
       } catch (const std::exception&) {
         // Gone from the repository: what the index holds is still passed
         // over below.
@@ -345,6 +408,7 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   const auto hand = [&](bool thenFlush) {
     const bool startsBulk = !bulk && count >= kCommitsBeforeBulkWrite;
     bulk = bulk || startsBulk;
+    returnFreedMemory.wanted = bulk;
     {
       std::unique_lock lock(handedMutex);
       batchWritten.wait(lock, [&] { return batchesWaiting < kBatchesWaiting; });
@@ -373,8 +437,8 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
     if (token.isCancelled()) break;
     // The committer time, by which the history lists commits too.
     const qint64 time = commit->date().toSecsSinceEpoch();
-    if (input.addedFileFinder) {
-      for (SearchFileRep& file : input.addedFileFinder->addedFiles(*commit))
+    if (reader->addedFileFinder) {
+      for (SearchFileRep& file : reader->addedFileFinder->addedFiles(*commit))
         additions.files.emplace_back(std::move(file), time);
     }
     // An empty message finds nothing, yet marks the commit indexed, its
@@ -406,13 +470,6 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   // stay tips of a walk cut short, and the next pass walks again.
   if (!walkFailed) database->replaceTips(rawValues(starts));
   database->flush();
-  if (input.addedFileFinder) input.addedFileFinder->treeCache()->removeAll();
-  if (bulk) {
-    // The allocator keeps what a long pass freed unless asked for it.
-    sequence.reset();
-    indexed.reset();
-    platform::returnFreedMemoryToSystem();
-  }
   IndexState state = shared.currentState();
   if (newYoungest) state.youngestCommit = newYoungest;
   // Everything the references reached is in: the next pass asks them only.
@@ -424,10 +481,8 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
 }  // namespace
 
 std::shared_ptr<SearchIndexer> SearchIndexer::make(const std::weak_ptr<SearchIndexerHost>& host,
-                                                   StateWriter writeState,
-                                                   std::shared_ptr<AddedFileFinder> addedFileFinder) {
-  std::shared_ptr<SearchIndexer> indexer(
-      new SearchIndexer(host, std::move(writeState), std::move(addedFileFinder)));
+                                                   StateWriter writeState, bool findsAddedFiles) {
+  std::shared_ptr<SearchIndexer> indexer(new SearchIndexer(host, std::move(writeState), findsAddedFiles));
   std::shared_ptr<SearchIndexerHost> strongHost = host.lock();
   std::shared_ptr<RepositoryController> controller =
       strongHost ? strongHost->repositoryController() : nullptr;
@@ -443,8 +498,8 @@ std::shared_ptr<SearchIndexer> SearchIndexer::make(const std::weak_ptr<SearchInd
 }
 
 SearchIndexer::SearchIndexer(const std::weak_ptr<SearchIndexerHost>& host, StateWriter writeState,
-                             std::shared_ptr<AddedFileFinder> addedFileFinder)
-    : m_host(host), m_addedFileFinder(std::move(addedFileFinder)) {
+                             bool findsAddedFiles)
+    : m_host(host), m_findsAddedFiles(findsAddedFiles) {
   std::shared_ptr<SearchIndexerHost> strongHost = host.lock();
   m_shared = std::make_shared<Shared>(
       std::move(writeState), loadIndexState(strongHost ? strongHost->indexStateURL() : std::nullopt));
@@ -466,9 +521,9 @@ void SearchIndexer::refreshIndex() {
   std::shared_ptr<RepositoryController> controller = host->repositoryController();
   std::shared_ptr<RepositoryControllerDelegate> delegate = controller ? controller->delegate() : nullptr;
   if (delegate && !delegate->allowsCommitIndexing()) return;
-  PassInput input{host->revWalk(), host->messageIndex(), host->fileIndex(), host->indexStateURL(),
-                  m_addedFileFinder};
-  if (!input.revWalk || !input.messageIndex || !input.fileIndex) return;
+  PassInput input{host->indexedRepository(), host->messageIndex(), host->fileIndex(), host->indexStateURL(),
+                  m_findsAddedFiles};
+  if (!input.repository || !input.messageIndex || !input.fileIndex) return;
   if (m_pass) m_pass->cancel();
   const platform::CancellationToken token;
   m_pass = token;

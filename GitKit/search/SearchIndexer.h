@@ -11,7 +11,6 @@
 
 namespace vantry {
 
-class AddedFileFinder;
 class SearchIndexerHost;
 
 // Keeps one repository's message index filled with its commits, and, with
@@ -31,26 +30,26 @@ class SearchIndexerHost;
 //
 // Made, refreshed and destroyed on the main thread; passes run on the
 // shared pool, one at a time, each writing to the indexes on a queue of its
-// own while it walks.
+// own while it walks. A pass that walks reads the history through a
+// repository of its own, opened as it starts and freed as it ends, so that
+// the commits and trees it read leave the process with it and the
+// repository shared with the windows keeps none of them.
 class SearchIndexer : public std::enable_shared_from_this<SearchIndexer> {
  public:
   using StateWriter = std::function<void(const IndexState&, const std::optional<QString>&)>;
 
   // Loads the state from the host's state file, subscribes to refreshes and
   // starts the first pass. `writeState` is how every new state is stored;
-  // without `addedFileFinder` no file name is indexed. The finder is used
-  // by one pass at a time, and its tree cache is emptied after every pass
-  // that reached its end.
+  // without `findsAddedFiles` no file name is indexed.
   static std::shared_ptr<SearchIndexer> make(const std::weak_ptr<SearchIndexerHost>& host,
                                              StateWriter writeState = writeIndexState,
-                                             std::shared_ptr<AddedFileFinder> addedFileFinder = nullptr);
+                                             bool findsAddedFiles = false);
   // Cancels the running pass and waits until it has stopped.
   ~SearchIndexer();
   SearchIndexer(const SearchIndexer&) = delete;
   SearchIndexer& operator=(const SearchIndexer&) = delete;
 
   IndexState indexState() const;
-  const std::shared_ptr<AddedFileFinder>& addedFileFinder() const { return m_addedFileFinder; }
   void refreshIndex();
 
   // The number of commits a pass added, on the main thread, after every
@@ -61,11 +60,10 @@ class SearchIndexer : public std::enable_shared_from_this<SearchIndexer> {
   struct Shared;
 
  private:
-  SearchIndexer(const std::weak_ptr<SearchIndexerHost>& host, StateWriter writeState,
-                std::shared_ptr<AddedFileFinder> addedFileFinder);
+  SearchIndexer(const std::weak_ptr<SearchIndexerHost>& host, StateWriter writeState, bool findsAddedFiles);
 
   std::weak_ptr<SearchIndexerHost> m_host;
-  const std::shared_ptr<AddedFileFinder> m_addedFileFinder;
+  const bool m_findsAddedFiles;
   std::shared_ptr<Shared> m_shared;
   std::optional<platform::Subscription> m_refreshes;
   std::optional<platform::CancellationToken> m_pass;

@@ -7,8 +7,8 @@
 
 namespace vantry {
 
+class Repository;
 class RepositoryController;
-class RevWalk;
 class SearchIndex;
 
 // What the indexer needs of its owner (the search manager); called on the
@@ -17,7 +17,10 @@ class SearchIndexerHost {
  public:
   virtual ~SearchIndexerHost() = default;
   virtual std::shared_ptr<RepositoryController> repositoryController() const = 0;
-  virtual std::shared_ptr<RevWalk> revWalk() = 0;
+  // The repository whose history is indexed, shared with its windows: a
+  // pass reads its references, and walks through a repository of its own
+  // opened at the same place.
+  virtual std::shared_ptr<Repository> indexedRepository() const = 0;
   virtual std::shared_ptr<SearchIndex> messageIndex() const = 0;
   virtual std::shared_ptr<SearchIndex> fileIndex() const = 0;
   virtual std::optional<QString> indexStateURL() const = 0;

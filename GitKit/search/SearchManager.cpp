@@ -3,10 +3,8 @@
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
-#include "GitCore/git/TreeCache.h"
 #include "GitCore/history/CommitSequence.h"
 #include "GitCore/repository/RepositoryController.h"
-#include "GitKit/search/AddedFileFinder.h"
 #include "GitKit/search/IndexDatabase.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexLocation.h"
@@ -17,30 +15,11 @@
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
 
-#include <cstdint>
+#include <mutex>
 #include <set>
+#include <utility>
 
 namespace vantry {
-
-namespace {
-
-// Trees a pass keeps for the next commits; a long first pass would
-// otherwise keep every tree it read until its end. A pass compares each
-// commit with its first parent, which the walk mostly gives next, so the
-// trees of the last few commits are all it reads again. The entries bound
-// it: a large project's folder trees hold thousands of them each.
-constexpr size_t kTreeCacheCountLimit = 4096;
-constexpr std::uint64_t kTreeCacheEntryLimit = 65536;
-
-std::shared_ptr<AddedFileFinder> makeAddedFileFinder(const std::shared_ptr<Repository>& repository) {
-  if (!repository) return nullptr;
-  auto cache = std::make_shared<TreeCache>(repository);
-  cache->setCountLimit(kTreeCacheCountLimit);
-  cache->setTotalCostLimit(kTreeCacheEntryLimit);
-  return std::make_shared<AddedFileFinder>(repository, std::move(cache));
-}
-
-}  // namespace
 
 std::shared_ptr<SearchManager> SearchManager::make(const std::shared_ptr<RepositoryController>& controller) {
   return make(controller, Options());
@@ -50,13 +29,7 @@ std::shared_ptr<SearchManager> SearchManager::make(const std::shared_ptr<Reposit
                                                    Options options) {
   if (!controller || !controller->repository()) return nullptr;
   std::shared_ptr<SearchManager> manager(new SearchManager(controller, std::move(options)));
-  // An empty state (which also stands for a missing, unreadable, damaged
-  // or foreign one) means nothing indexed can be trusted.
-  if (manager->loadStoredState() == IndexState()) manager->deleteIndexFolder();
-  manager->openIndexes();
-  if (manager->m_messageIndex && manager->m_fileIndex)
-    manager->m_indexer = SearchIndexer::make(manager, manager->m_options.writeState,
-                                             makeAddedFileFinder(manager->repository()));
+  manager->startOpening();
   return manager;
 }
 
@@ -74,22 +47,6 @@ void SearchManager::releaseIndexing() {
   if (m_indexer) m_indexer->refreshIndex();
 }
 
-std::shared_ptr<RevWalk> SearchManager::revWalk() {
-  if (m_revWalkTried) return m_revWalk;
-  m_revWalkTried = true;
-  std::shared_ptr<Repository> repository = this->repository();
-  if (!repository) return nullptr;
-  try {
-    m_revWalk = std::make_shared<RevWalk>(repository);
-  } catch (const std::exception& error) {
-    // Stays empty for the manager's life, as without a repository: nothing
-    // is indexed, and searches find commits by revision only.
-    logError(nullptr, "commit search cannot walk %@, so nothing of it is indexed: %{public}@",
-             m_repositoryURL.toLocalFile(), error.what());
-  }
-  return m_revWalk;
-}
-
 std::optional<QString> SearchManager::indexStateURL() const {
   if (!repository()) return std::nullopt;
   const std::optional<QString> folder = indexFolder(m_repositoryURL);
@@ -97,8 +54,58 @@ std::optional<QString> SearchManager::indexStateURL() const {
   return indexStatePath(*folder);
 }
 
-IndexState SearchManager::loadStoredState() {
-  const std::optional<QString> folder = indexFolder(m_repositoryURL);
+namespace {
+
+// Opens of stored indexes run one at a time: two windows of one repository
+// opened at once would otherwise set aside and delete each other's files.
+std::mutex s_openingMutex;
+
+}  // namespace
+
+void SearchManager::startOpening() {
+  // Without a caches folder there is nothing to open: owners find commits by
+  // revision.
+  if (!indexFolder(m_repositoryURL)) return;
+  m_opening = true;
+  platform::runOnPool(platform::CancellationToken(), [weak = weak_from_this(), url = m_repositoryURL] {
+    Indexes indexes;
+    {
+      std::lock_guard lock(s_openingMutex);
+      // An empty state (which also stands for a missing, unreadable,
+      // damaged or foreign one) means nothing indexed can be trusted.
+      if (loadStoredState(url) == IndexState()) deleteIndexFolder(url);
+      indexes = openIndexes(url);
+    }
+    platform::DispatchQueue::main().async([weak, indexes = std::move(indexes)]() mutable {
+      if (auto manager = weak.lock()) manager->indexesOpened(std::move(indexes));
+    });
+  });
+}
+
+void SearchManager::indexesOpened(Indexes indexes) {
+  m_opening = false;
+  // A rebuild asked for meanwhile throws them away; one that has waited its
+  // delay starts now.
+  if (m_rebuildPending) {
+    if (std::exchange(m_recreatesOnceOpened, false)) recreate();
+    return;
+  }
+  if (!repository()) return;
+  m_messageIndex = std::move(indexes.message);
+  m_fileIndex = std::move(indexes.file);
+  // What was typed meanwhile was looked up as a revision only: it is
+  // searched again through the indexes.
+  for (const std::shared_ptr<SearcherOwner>& owner : liveOwners()) {
+    const QString query = owner->searcher() ? owner->searcher()->query() : owner->query();
+    owner->setSearcher(makeSearcher());
+    if (const std::shared_ptr<Searcher>& searcher = owner->searcher()) searcher->search(query, true);
+  }
+  if (m_messageIndex && m_fileIndex)
+    m_indexer = SearchIndexer::make(weak_from_this(), m_options.writeState, true);
+}
+
+IndexState SearchManager::loadStoredState(const QUrl& repositoryURL) {
+  const std::optional<QString> folder = indexFolder(repositoryURL);
   // A link in the folder's place is never entered: it goes with the index.
   if (!folder || !isRealFolder(*folder)) return {};
   const QString path = indexStatePath(*folder);
@@ -114,11 +121,13 @@ IndexState SearchManager::loadStoredState() {
   return reading.state;
 }
 
-void SearchManager::openIndexes() {
-  m_messageIndex = SearchIndex::make(m_repositoryURL, SearchCategory::message);
+SearchManager::Indexes SearchManager::openIndexes(const QUrl& repositoryURL) {
+  Indexes indexes;
+  indexes.message = SearchIndex::make(repositoryURL, SearchCategory::message);
   // Both live in one file: one that cannot be used for messages is not
   // tried, nor logged, once more.
-  m_fileIndex = m_messageIndex ? SearchIndex::make(m_repositoryURL, SearchCategory::file) : nullptr;
+  if (indexes.message) indexes.file = SearchIndex::make(repositoryURL, SearchCategory::file);
+  return indexes;
 }
 
 void SearchManager::dropIndexes() {
@@ -130,8 +139,8 @@ void SearchManager::dropIndexes() {
     IndexDatabase::close(indexDatabasePath(*folder));
 }
 
-void SearchManager::deleteIndexFolder() {
-  const std::optional<QString> folder = indexFolder(m_repositoryURL);
+void SearchManager::deleteIndexFolder(const QUrl& repositoryURL) {
+  const std::optional<QString> folder = indexFolder(repositoryURL);
   if (!folder) return;
   // No handle may stay open on a file that is deleted under it.
   IndexDatabase::close(indexDatabasePath(*folder));
@@ -141,7 +150,9 @@ void SearchManager::deleteIndexFolder() {
 std::shared_ptr<Searcher> SearchManager::makeSearcher() const {
   std::shared_ptr<Repository> repository = this->repository();
   if (!repository) return nullptr;
-  if (m_searchOff || (!m_messageIndex && !m_fileIndex && !indexFolder(m_repositoryURL)))
+  // While the indexes open the revision answers; the owner gets a searcher
+  // of the indexes once they are open.
+  if (m_searchOff || m_opening || (!m_messageIndex && !m_fileIndex && !indexFolder(m_repositoryURL)))
     return Searcher::makeRevisionLookupOnly(std::move(repository));
   return Searcher::make(m_messageIndex, m_fileIndex, std::move(repository));
 }
@@ -206,15 +217,22 @@ void SearchManager::rebuildIndex() {
 }
 
 void SearchManager::recreate() {
+  // No open runs beside the deletion: the one running now comes first.
+  if (m_opening) {
+    m_recreatesOnceOpened = true;
+    return;
+  }
   m_rebuildPending = false;
-  deleteIndexFolder();
-  openIndexes();
+  deleteIndexFolder(m_repositoryURL);
+  Indexes indexes = openIndexes(m_repositoryURL);
+  m_messageIndex = std::move(indexes.message);
+  m_fileIndex = std::move(indexes.file);
   if (!m_messageIndex || !m_fileIndex || !repository()) return;
   for (const std::shared_ptr<SearcherOwner>& owner : liveOwners()) {
     owner->setSearcher(makeSearcher());
     if (const std::shared_ptr<Searcher>& searcher = owner->searcher()) searcher->search(owner->query(), true);
   }
-  m_indexer = SearchIndexer::make(weak_from_this(), m_options.writeState, makeAddedFileFinder(repository()));
+  m_indexer = SearchIndexer::make(weak_from_this(), m_options.writeState, true);
 }
 
 void SearchManager::turnSearchOff() {

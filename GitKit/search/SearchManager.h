@@ -31,7 +31,10 @@ class SearchResultsPublisher;
 // the repository, with one log line and one notice. Without a caches folder,
 // or with search turned off, owners still find commits by revision.
 // Deleting the index deletes only the files the index writes, never through
-// a link (SearchIndexLocation.h).
+// a link (SearchIndexLocation.h). The stored index is kept or discarded, and
+// opened, on the shared pool, so that a window's first paint never waits for
+// the file: until it is open there is no indexer, and owners find commits
+// by revision, their text searched again through the index once it is open.
 //
 // Main thread only.
 class SearchManager final : public SearchIndexerHost,
@@ -58,7 +61,7 @@ class SearchManager final : public SearchIndexerHost,
   SearchManager& operator=(const SearchManager&) = delete;
 
   std::shared_ptr<RepositoryController> repositoryController() const override { return m_controller.lock(); }
-  std::shared_ptr<RevWalk> revWalk() override;
+  std::shared_ptr<Repository> indexedRepository() const override { return repository(); }
   std::shared_ptr<SearchIndex> messageIndex() const override { return m_messageIndex; }
   std::shared_ptr<SearchIndex> fileIndex() const override { return m_fileIndex; }
   std::optional<QString> indexStateURL() const override;
@@ -81,18 +84,27 @@ class SearchManager final : public SearchIndexerHost,
 
   const std::shared_ptr<SearchIndexer>& indexer() const { return m_indexer; }
   bool isRebuildPending() const { return m_rebuildPending; }
+  // From creation until the stored index is open or found unusable.
+  bool isOpening() const { return m_opening; }
   bool isSearchOff() const { return m_searchOff; }
   // The text for the user when search is turned off, sent once.
   platform::Publisher<QString> notices() const { return m_notices.publisher(); }
 
  private:
+  struct Indexes {
+    std::shared_ptr<SearchIndex> message;
+    std::shared_ptr<SearchIndex> file;
+  };
+
   SearchManager(const std::shared_ptr<RepositoryController>& controller, Options options);
-  // The stored state, read on the main thread as the repository opens; a
-  // state file that cannot be read safely is set aside, with a log line.
-  IndexState loadStoredState();
-  void openIndexes();
+  void startOpening();
+  void indexesOpened(Indexes indexes);
+  // The stored state, read as the repository opens; a state file that
+  // cannot be read safely is set aside, with a log line.
+  static IndexState loadStoredState(const QUrl& repositoryURL);
+  static Indexes openIndexes(const QUrl& repositoryURL);
   void dropIndexes();
-  void deleteIndexFolder();
+  static void deleteIndexFolder(const QUrl& repositoryURL);
   void recreate();
   void turnSearchOff();
   std::shared_ptr<Searcher> makeSearcher() const;
@@ -101,14 +113,15 @@ class SearchManager final : public SearchIndexerHost,
   std::weak_ptr<RepositoryController> m_controller;
   const Options m_options;
   QUrl m_repositoryURL;
-  std::shared_ptr<RevWalk> m_revWalk;
-  bool m_revWalkTried = false;
   std::shared_ptr<SearchIndexer> m_indexer;
   std::shared_ptr<SearchIndex> m_messageIndex;
   std::shared_ptr<SearchIndex> m_fileIndex;
   std::vector<std::weak_ptr<SearcherOwner>> m_searchers;
   bool m_holdsIndexing = false;
   bool m_rebuildPending = false;
+  bool m_opening = false;
+  // A rebuild's delay ended while the first open still ran.
+  bool m_recreatesOnceOpened = false;
   bool m_searchOff = false;
   int m_failedSaves = 0;
   platform::Signal<QString> m_notices;

@@ -99,6 +99,8 @@ class SearchFieldRepository {
                             QStringLiteral("Fix a crash when reading"));
     opened.emplace(repo);
     manager = SearchManager::make(opened->controller);
+    // The stored index opens on the pool.
+    if (manager) OpenedRepository::waitFor([&] { return !manager->isOpening(); });
     client->search = manager ? manager->makeSearcherOwner() : nullptr;
     client->url = repo.url();
     // The indexer finds the two files the commits added; the test puts them

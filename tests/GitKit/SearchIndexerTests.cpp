@@ -14,6 +14,8 @@
 
 #include <QProcess>
 
+#include <git2.h>
+
 #include <gtest/gtest.h>
 
 using namespace vantry;
@@ -33,10 +35,7 @@ class FakeHost final : public SearchIndexerHost {
     m_statePath = *indexFolder(url) + QStringLiteral("/index-state");
   }
   std::shared_ptr<RepositoryController> repositoryController() const override { return m_controller; }
-  std::shared_ptr<RevWalk> revWalk() override {
-    if (!m_revWalk) m_revWalk = std::make_shared<RevWalk>(m_controller->repository());
-    return m_revWalk;
-  }
+  std::shared_ptr<Repository> indexedRepository() const override { return m_controller->repository(); }
   std::shared_ptr<SearchIndex> messageIndex() const override { return m_messageIndex; }
   std::shared_ptr<SearchIndex> fileIndex() const override { return m_fileIndex; }
   std::optional<QString> indexStateURL() const override { return m_statePath; }
@@ -48,7 +47,6 @@ class FakeHost final : public SearchIndexerHost {
 
  private:
   std::shared_ptr<RepositoryController> m_controller;
-  std::shared_ptr<RevWalk> m_revWalk;
   std::shared_ptr<SearchIndex> m_messageIndex, m_fileIndex;
   QString m_statePath;
 };
@@ -290,10 +288,7 @@ TEST_F(SearchIndexerTests, AFinderPutsTheNamesOfAddedFilesIntoTheFileIndex) {
   repo.commitFile(QStringLiteral("docs/read me.md"), QStringLiteral("# Read me"), QStringLiteral("Docs"));
   repo.commitFile(QStringLiteral("docs/read me.md"), QStringLiteral("# Read me twice"),
                   QStringLiteral("Edit"));
-  const std::shared_ptr<Repository> repository = opened->controller->repository();
-  indexer = SearchIndexer::make(
-      host, writeIndexState,
-      std::make_shared<AddedFileFinder>(repository, std::make_shared<TreeCache>(repository)));
+  indexer = SearchIndexer::make(host, writeIndexState, true);
   subscription = indexer->passFinished().subscribe([this](int count) { passes.push_back(count); });
   EXPECT_EQ(nextPass(), 5);
 
@@ -318,6 +313,84 @@ TEST_F(SearchIndexerTests, AFinderPutsTheNamesOfAddedFilesIntoTheFileIndex) {
   for (const SearchResult& result : searchResults(search->findMatches(30).hits, SearchCategory::file))
     paths.append(result.result);
   EXPECT_EQ(paths, QStringList{QStringLiteral("docs/read me.md")});
+}
+
+namespace {
+
+// The bytes of objects libgit2's object caches hold, over every repository
+// of the process.
+ssize_t cachedObjectBytes() {
+  ssize_t current = 0;
+  ssize_t allowed = 0;
+  EXPECT_EQ(git_libgit2_opts(GIT_OPT_GET_CACHED_MEMORY, &current, &allowed), 0);
+  return current;
+}
+
+// The repositories (and other holders) that keep libgit2 initialised.
+int libgitHolders() {
+  const int holders = git_libgit2_init();
+  git_libgit2_shutdown();
+  return holders - 1;
+}
+
+}  // namespace
+
+// A pass reads the history through a repository of its own that goes when
+// it ends, first pass and refresh alike: the shared repository's object
+// cache keeps none of the commits and trees the pass read, and no
+// repository of the pass outlives it.
+TEST_F(SearchIndexerTests, APassLeavesNothingItReadInTheSharedRepository) {
+  // Each commit adds a file in a folder of its own, so that the pass reads
+  // a commit and three trees for it.
+  const auto importFiles = [&](int from, int to) {
+    QByteArray stream;
+    for (int i = from; i < to; ++i) {
+      const QByteArray message = "Add part " + QByteArray::number(i) + "\n";
+      stream += "commit refs/heads/main\ncommitter Test <test@example.com> " +
+                QByteArray::number(1600000000 + i) + " +0000\ndata " + QByteArray::number(message.size()) +
+                "\n" + message + (i == from ? "from refs/heads/main^0\n" : "") + "M 100644 inline part" +
+                QByteArray::number(i) + "/file.txt\ndata 2\n" + QByteArray::number(i % 10) + "\n\n";
+    }
+    QProcess process;
+    process.setWorkingDirectory(repo.path());
+    process.start(QStringLiteral("git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
+    process.write(stream);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  };
+  // What the history's commits weigh as stored: less than the shared cache
+  // would hold had the pass read through it, which keeps every commit read
+  // (and most trees).
+  const auto storedBytes = [&] {
+    const QStringList lines = repo.git({QStringLiteral("cat-file"), QStringLiteral("--batch-all-objects"),
+                                        QStringLiteral("--batch-check=%(objecttype) %(objectsize)")})
+                                  .split(QLatin1Char('\n'));
+    ssize_t bytes = 0;
+    for (const QString& line : lines) {
+      const QStringList fields = line.split(QLatin1Char(' '));
+      if (fields.size() == 2 && fields[0] == QStringLiteral("commit")) bytes += fields[1].toLongLong();
+    }
+    return bytes;
+  };
+  importFiles(0, 300);
+  const ssize_t firstRead = storedBytes();
+  const int holders = libgitHolders();
+  const ssize_t cached = cachedObjectBytes();
+  indexer = SearchIndexer::make(host, writeIndexState, true);
+  subscription = indexer->passFinished().subscribe([this](int count) { passes.push_back(count); });
+  ASSERT_EQ(nextPass(), 303);
+  ASSERT_TRUE(host->fileIndex()->containsDocument(
+      fileDocumentURL({QStringLiteral("/part299"), QStringLiteral("file.txt")})));
+  EXPECT_LT(cachedObjectBytes() - cached, firstRead / 10) << "of " << firstRead << " bytes read";
+  EXPECT_LE(libgitHolders(), holders);
+
+  importFiles(300, 400);
+  const ssize_t refreshRead = storedBytes() - firstRead;
+  opened->document->refresh(RefreshTrigger::programmatic);
+  ASSERT_EQ(nextPass(), 100);
+  EXPECT_LT(cachedObjectBytes() - cached, refreshRead / 10) << "of " << refreshRead << " bytes read";
+  EXPECT_LE(libgitHolders(), holders);
 }
 
 // The roots of a shallow clone lack their parents; a pass after the first
@@ -406,11 +479,7 @@ std::vector<std::pair<QString, float>> hitsOf(const SearchIndex& index, const QS
 // and file indexes find what indexes built anew over the repository find,
 // also once a stored tip is gone from the repository.
 TEST_F(SearchIndexerTests, ARefreshFindsWhatANewIndexFinds) {
-  const std::shared_ptr<Repository> repository = opened->controller->repository();
-  const auto finder = [&] {
-    return std::make_shared<AddedFileFinder>(repository, std::make_shared<TreeCache>(repository));
-  };
-  indexer = SearchIndexer::make(host, writeIndexState, finder());
+  indexer = SearchIndexer::make(host, writeIndexState, true);
   subscription = indexer->passFinished().subscribe([this](int count) { passes.push_back(count); });
   EXPECT_EQ(nextPass(), 3);
   const auto branch = [&](const QString& name) {
@@ -492,7 +561,7 @@ TEST_F(SearchIndexerTests, ARefreshFindsWhatANewIndexFinds) {
     ScopedCacheHome freshCache;
     auto freshHost = std::make_shared<FakeHost>(opened->controller);
     std::optional<int> freshPass;
-    std::shared_ptr<SearchIndexer> fresh = SearchIndexer::make(freshHost, writeIndexState, finder());
+    std::shared_ptr<SearchIndexer> fresh = SearchIndexer::make(freshHost, writeIndexState, true);
     platform::Subscription heard = fresh->passFinished().subscribe([&](int count) { freshPass = count; });
     ASSERT_TRUE(OpenedRepository::waitFor([&] { return freshPass.has_value(); }));
     for (const QString& query : messageQueries) {

@@ -44,6 +44,15 @@ class SearchManagerTests : public ::testing::Test {
 
   QString folder() const { return *indexFolder(opened->controller->repository()->url()); }
 
+  // A manager whose stored index has been opened (or found unusable) on the
+  // pool.
+  static std::shared_ptr<SearchManager> madeOpen(const std::shared_ptr<RepositoryController>& controller,
+                                                 SearchManager::Options options = SearchManager::Options()) {
+    std::shared_ptr<SearchManager> manager = SearchManager::make(controller, std::move(options));
+    EXPECT_TRUE(manager && OpenedRepository::waitFor([&] { return !manager->isOpening(); }));
+    return manager;
+  }
+
   static SearchManager::Options fast() {
     SearchManager::Options options;
     options.rebuildDelay = std::chrono::milliseconds(10);
@@ -79,7 +88,7 @@ class SearchManagerTests : public ::testing::Test {
 }  // namespace
 
 TEST_F(SearchManagerTests, AFreshRepositoryIsIndexedAndSearched) {
-  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
   ASSERT_TRUE(manager && manager->indexer() && manager->messageIndex() && manager->fileIndex());
   EXPECT_TRUE(QFileInfo(folder() + QStringLiteral("/skindex")).isFile());
   EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
@@ -115,7 +124,7 @@ TEST_F(SearchManagerTests, TheStoredIndexIsKeptOnlyWithAUsableState) {
     }
     QFile::remove(folder() + QStringLiteral("/index-state"));
     if (item.state) writeIndexState(*item.state, folder() + QStringLiteral("/index-state"));
-    std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+    std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
     ASSERT_TRUE(manager && manager->messageIndex());
     EXPECT_EQ(manager->messageIndex()->containsDocument(marker), item.kept);
   }
@@ -133,7 +142,7 @@ TEST_F(SearchManagerTests, DiscardingTheIndexDeletesOnlyItsOwnFiles) {
   writeFile(folder() + QStringLiteral("/notes.txt"), "not the index's\n");
   writeFile(folder() + QStringLiteral("/keep/inside"), "nor this\n");
   const auto before = folderSnapshot(folder());
-  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
   ASSERT_TRUE(manager && manager->messageIndex());
   // Without a state the old index went all the same.
   EXPECT_FALSE(manager->messageIndex()->containsDocument(marker));
@@ -163,7 +172,7 @@ TEST_F(SearchManagerTests, ALinkInTheIndexFoldersPlaceIsRemovedNeverEntered) {
     };
     std::shared_ptr<SearchManager> manager;
     if (item.atRebuild) {
-      manager = SearchManager::make(opened->controller, fast());
+      manager = madeOpen(opened->controller, fast());
       ASSERT_TRUE(manager && manager->indexer());
       ASSERT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
       putLink();
@@ -171,7 +180,7 @@ TEST_F(SearchManagerTests, ALinkInTheIndexFoldersPlaceIsRemovedNeverEntered) {
       ASSERT_TRUE(OpenedRepository::waitFor([&] { return !manager->isRebuildPending(); }));
     } else {
       putLink();
-      manager = SearchManager::make(opened->controller);
+      manager = madeOpen(opened->controller);
     }
     ASSERT_TRUE(manager && manager->messageIndex());
     EXPECT_EQ(folderSnapshot(documents.path()), before);
@@ -218,7 +227,7 @@ TEST_F(SearchManagerTests, AStateFileThatCannotBeReadSafelyIsSetAside) {
     const QString state = folder() + QStringLiteral("/index-state");
     {
       // An index that a usable state would keep.
-      std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+      std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
       ASSERT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
       // A find can come before the pass ends and writes the state.
       ASSERT_TRUE(
@@ -228,7 +237,7 @@ TEST_F(SearchManagerTests, AStateFileThatCannotBeReadSafelyIsSetAside) {
     item.make(state);
     const auto before = folderSnapshot(documents.path());
     LogCapture log;
-    std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+    std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
     ASSERT_TRUE(manager && manager->indexer());
     const std::vector<QString> lines = log.messages();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -251,7 +260,7 @@ TEST_F(SearchManagerTests, ADamagedIndexFileIsReplaced) {
   QDir().mkpath(folder());
   writeIndexState(state, folder() + QStringLiteral("/index-state"));
   writeFile(folder() + QStringLiteral("/skindex"), QByteArray(8192, '\x7f'));
-  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
   ASSERT_TRUE(manager && manager->messageIndex() && manager->indexer());
   // The state went with the file, so everything is indexed again.
   EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("parser"), first));
@@ -293,7 +302,7 @@ TEST_F(SearchManagerTests, AnIndexOfTheLayoutBeforeIsBuiltAgain) {
     writeIndexState(state, folder() + QStringLiteral("/index-state"));
 
     LogCapture log;
-    std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+    std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
     ASSERT_TRUE(manager && manager->messageIndex() && manager->indexer());
     EXPECT_FALSE(manager->messageIndex()->containsDocument(marker));
     std::shared_ptr<SearchResultsPublisher> owner = manager->makeSearcherOwner();
@@ -309,7 +318,7 @@ TEST_F(SearchManagerTests, AnIndexOfTheLayoutBeforeIsBuiltAgain) {
 }
 
 TEST_F(SearchManagerTests, ARebuildKeepsTheOwnersQueries) {
-  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller, fast());
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller, fast());
   std::shared_ptr<SearchResultsPublisher> owner = manager->makeSearcherOwner();
   ASSERT_TRUE(finds(owner, QStringLiteral("parser"), first));
   std::shared_ptr<SearchResultsPublisher> released = manager->makeSearcherOwner();
@@ -343,7 +352,7 @@ TEST_F(SearchManagerTests, SavesThatKeepFailingTurnSearchOffOnce) {
     throw std::runtime_error("disk full");
   };
   LogCapture log;
-  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller, options);
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller, options);
   std::shared_ptr<SearchResultsPublisher> owner = manager->makeSearcherOwner();
   std::vector<QString> notices;
   platform::Subscription subscription =
@@ -372,7 +381,7 @@ TEST_F(SearchManagerTests, WithoutACacheFolderOnlyTheRevisionAnswers) {
   const QString notAFolder = scratch.filePath(QStringLiteral("file"));
   writeFile(notAFolder, "x");
   ScopedCacheHome noCache(notAFolder);
-  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
   ASSERT_TRUE(manager);
   EXPECT_FALSE(manager->indexer());
   EXPECT_FALSE(manager->indexStateURL());
@@ -381,7 +390,7 @@ TEST_F(SearchManagerTests, WithoutACacheFolderOnlyTheRevisionAnswers) {
 }
 
 TEST_F(SearchManagerTests, UnreachableCommitsLeaveTheIndex) {
-  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
   ASSERT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
   repo.git(
       {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("HEAD~1")});
@@ -397,7 +406,7 @@ TEST_F(SearchManagerTests, UnreachableCommitsLeaveTheIndex) {
 TEST_F(SearchManagerTests, AReopenedIndexIsSearchedAndItsSearchesEnd) {
   std::weak_ptr<IndexDatabase> firstDatabase;
   {
-    std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+    std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
     ASSERT_TRUE(manager && manager->indexer());
     EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
     ASSERT_TRUE(OpenedRepository::waitFor(
@@ -410,7 +419,7 @@ TEST_F(SearchManagerTests, AReopenedIndexIsSearchedAndItsSearchesEnd) {
 
   opened.reset();
   opened.emplace(repo);
-  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
   ASSERT_TRUE(manager && manager->messageIndex());
   // The index was kept, not built again.
   EXPECT_TRUE(manager->messageIndex()->containsDocument(searchDocumentURL(*OID::fromUnsafeRawValue(second))));
@@ -429,7 +438,7 @@ TEST_F(SearchManagerTests, AReopenedIndexIsSearchedAndItsSearchesEnd) {
 TEST_F(SearchManagerTests, IndexingHeldStartsOnceReleased) {
   SearchManager::Options options;
   options.holdsIndexing = true;
-  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller, options);
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller, options);
   ASSERT_TRUE(manager && manager->indexer());
   std::vector<int> passes;
   platform::Subscription subscription =
@@ -446,4 +455,84 @@ TEST_F(SearchManagerTests, IndexingHeldStartsOnceReleased) {
   // Released once: a second release starts nothing more.
   manager->releaseIndexing();
   EXPECT_FALSE(manager->holdsPasses());
+}
+
+// The stored index opens on the pool, so a window paints before it is
+// open: what is typed meanwhile is looked up as a revision, and its hits
+// come once the index is open, whether it is new, kept or found damaged.
+TEST_F(SearchManagerTests, ASearchTypedBeforeTheIndexIsOpenFindsItsHits) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+  };
+  const std::vector<Case> cases = {
+      {"no index yet", [] {}},
+      {"an index kept from before",
+       [&] {
+         std::shared_ptr<SearchManager> before = madeOpen(opened->controller);
+         ASSERT_TRUE(finds(before->makeSearcherOwner(), QStringLiteral("crash"), second));
+         ASSERT_TRUE(OpenedRepository::waitFor(
+             [&] { return before->indexer()->indexState().youngestCommit.has_value(); }));
+       }},
+      {"a damaged index file",
+       [&] {
+         IndexState state;
+         state.youngestCommit = OID::fromUnsafeRawValue(second);
+         QDir().mkpath(folder());
+         writeIndexState(state, folder() + QStringLiteral("/index-state"));
+         writeFile(folder() + QStringLiteral("/skindex"), QByteArray(8192, '\x7f'));
+       }},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    ScopedCacheHome ownCache;
+    item.prepare();
+    std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->isOpening());
+    EXPECT_FALSE(manager->indexer());
+    std::shared_ptr<SearchResultsPublisher> owner = manager->makeSearcherOwner();
+    ASSERT_TRUE(owner);
+    QList<OID> latest;
+    platform::Subscription subscription =
+        owner->commitResultsPublisher().subscribe([&](const QList<OID>& ids) { latest = ids; });
+    owner->search(QStringLiteral("crash"));
+    EXPECT_TRUE(OpenedRepository::waitFor([&] { return latest.contains(*OID::fromUnsafeRawValue(second)); }));
+    EXPECT_FALSE(manager->isOpening());
+    EXPECT_TRUE(manager->indexer());
+    // The revision answered while the index opened, and still does.
+    owner->search(second.left(10));
+    EXPECT_TRUE(OpenedRepository::waitFor([&] { return latest.contains(*OID::fromUnsafeRawValue(second)); }));
+  }
+}
+
+// A rebuild asked for while the stored index still opens (the indexes'
+// deletion from the application menu), or a manager gone before it is open,
+// leave an index that is built anew and searched.
+TEST_F(SearchManagerTests, ARebuildOrACloseWhileTheIndexOpensLeavesAUsableIndex) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds rebuildDelay;
+  };
+  // No delay: the rebuild is due before the open can have ended.
+  for (const Case& item : {Case{"rebuilt at once", std::chrono::milliseconds(0)},
+                           Case{"rebuilt after a delay", std::chrono::milliseconds(50)}}) {
+    SCOPED_TRACE(item.name);
+    ScopedCacheHome ownCache;
+    SearchManager::Options options;
+    options.rebuildDelay = item.rebuildDelay;
+    std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller, options);
+    ASSERT_TRUE(manager && manager->isOpening());
+    std::shared_ptr<SearchResultsPublisher> owner = manager->makeSearcherOwner();
+    manager->rebuildIndex();
+    EXPECT_TRUE(manager->isRebuildPending());
+    EXPECT_TRUE(
+        OpenedRepository::waitFor([&] { return !manager->isRebuildPending() && manager->indexer(); }));
+    EXPECT_TRUE(finds(owner, QStringLiteral("parser"), first));
+  }
+  ScopedCacheHome ownCache;
+  SearchManager::make(opened->controller).reset();
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller);
+  ASSERT_TRUE(manager && manager->indexer());
+  EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
 }

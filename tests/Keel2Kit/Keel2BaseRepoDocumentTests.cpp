@@ -189,6 +189,8 @@ TEST_F(Keel2BaseRepoDocumentTest, SetUpMakesTheRepositorysCommitSearch) {
     const std::shared_ptr<SearchManager> manager = repo->searchManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->repositoryController(), repo->repositoryController());
+    // The stored index opens on the pool.
+    EXPECT_TRUE(pumpMainUntil([&] { return !manager->isOpening(); }));
     EXPECT_EQ(manager->indexer() != nullptr, c.hasCacheFolder);
     const std::optional<QString> state = manager->indexStateURL();
     EXPECT_EQ(state.has_value(), c.hasCacheFolder);
@@ -217,7 +219,8 @@ TEST_F(Keel2BaseRepoDocumentTest, IndexingWaitsForTheHistorysWalk) {
   test::ScopedCacheHome cache;
   auto repo = open<RepoDocument>(root);
   std::shared_ptr<SearchManager> manager = repo->searchManager();
-  ASSERT_TRUE(manager && manager->indexer() && repo->commitList() && repo->commitList()->commitList());
+  ASSERT_TRUE(manager && pumpMainUntil([&] { return !manager->isOpening(); }));
+  ASSERT_TRUE(manager->indexer() && repo->commitList() && repo->commitList()->commitList());
   const std::shared_ptr<SourcedCommitList> history = repo->commitList()->commitList();
   bool releasedDuringWalk = false;
   EXPECT_TRUE(pumpMainUntil([&] {
