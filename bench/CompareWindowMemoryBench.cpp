@@ -13,7 +13,8 @@
 // peaks of this process and of each service added up although they came at
 // different moments, for comparison with earlier figures; `paint_mb`, the
 // peak of this process at the first paint of the compared texts; `text_mb`,
-// the two files' size. One iteration per argument: a service holds on to its
+// the two files' size. The highlighting service's byte-code cache is filled
+// first, as any start after the first finds it. One iteration per argument: a service holds on to its
 // peak, so a second round in the same process would not measure anew.
 //
 // Beside it, `CompareWindowMemoryKDiff3` opens the same files in KDiff3
@@ -97,6 +98,24 @@ double textMiBOf(const QString& left, const QString& right) {
   return double(QFileInfo(left).size() + QFileInfo(right).size()) / (1024.0 * 1024.0);
 }
 
+// Fills the highlighting service's byte-code cache (the folder "vantry/
+// pycache" of this run's own caches, which the service inherits) as its
+// first start leaves it, by the system's Python, whose library the service
+// embeds: a window is measured as on every start after the first. A first
+// start compiles Pygments and the standard library modules it reads, for
+// some megabytes more at the start and about three kept for good.
+void fillHighlightingCaches() {
+  const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  const QString python =
+      QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+  if (caches.isEmpty() || python.isEmpty()) return;
+  QProcess process;
+  process.start(python, {QStringLiteral("-I"), QStringLiteral("-X"),
+                         QStringLiteral("pycache_prefix=") + caches + QStringLiteral("/vantry/pycache"),
+                         QStringLiteral("-c"), QStringLiteral("import fnmatch, pygments.lexers.c_cpp")});
+  process.waitForFinished(60'000);
+}
+
 void CompareWindowMemory(benchmark::State& state) {
   const int lines = int(state.range(0));
   const auto [left, right] = codeFiles(lines);
@@ -105,6 +124,7 @@ void CompareWindowMemory(benchmark::State& state) {
   long firstPaintKiB = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    fillHighlightingCaches();
     for (const int child : TreeMemorySampler::descendants(getpid())) resetPeakOf(child);
     vantry::bench::resetPeakMemory();
     state.ResumeTiming();

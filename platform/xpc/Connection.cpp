@@ -35,8 +35,9 @@ const QByteArray kReply = QByteArrayLiteral("reply");
 const QByteArray kResult = QByteArrayLiteral("result");
 
 // A one-way message read as it arrives goes through a window this large,
-// whatever its size.
-constexpr std::size_t kArrivingWindow = 2u * 1024u * 1024u;
+// whatever its size: the socket hands over about this much at a time, and
+// the window is written whole by every answer at least as large.
+constexpr std::size_t kArrivingWindow = 256u * 1024u;
 
 // The bytes a payload begins with when it is a one-way message: the
 // version, a dictionary of two entries and its first key.

@@ -23,9 +23,11 @@ namespace {
 // are rather than copied into a part.
 constexpr std::size_t kPassedOnLength = 64 * 1024;
 // The buffer a frame is written through: large enough that a part costs
-// few system calls, small enough to stay in cache between being filled and
-// being sent. It must hold anything below kPassedOnLength.
-constexpr std::size_t kPartLength = 2 * 1024 * 1024;
+// few system calls (the socket takes about this much at a time anyway),
+// small enough to stay in cache between being filled and being sent, and
+// small beside a service's resting size, since both buffers are written
+// whole by any large answer. It must hold anything below kPassedOnLength.
+constexpr std::size_t kPartLength = 256 * 1024;
 // Views are handed on before they pile up, so the bytes keep flowing.
 constexpr std::size_t kMaxParts = 64;
 

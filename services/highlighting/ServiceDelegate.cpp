@@ -1,6 +1,7 @@
 #include "services/highlighting/ServiceDelegate.h"
 
 #include "Highlighter/Highlighter.h"
+#include "platform/Allocator.h"
 #include "platform/DispatchQueue.h"
 #include "services/highlighting/Chromawell.h"
 
@@ -13,7 +14,13 @@ bool ServiceDelegate::shouldAcceptNewConnection(const std::shared_ptr<xpc::Conne
   // The interpreter comes up now, not at the first request: a client that
   // starts the service ahead of its texts finds it ready. Requests run on
   // the same queue, after it.
-  platform::DispatchQueue::main().async([] { Highlighter::shared().prepare(); });
+  platform::DispatchQueue::main().async([] {
+    Highlighter::shared().prepare();
+    // Starting the interpreter and compiling the lexers' tables frees some
+    // megabytes of the heap, which would otherwise stay through the first
+    // texts' lexing, until that run lets go of its own.
+    platform::returnFreedMemoryToSystem();
+  });
   return true;
 }
 
