@@ -10,6 +10,20 @@
 
 namespace platform {
 
+#if VANTRY_OWN_ALLOCATOR
+namespace {
+
+// Blocks of this size or more (a pane's text, its run list, a reply's
+// bytes) get maps of their own, handed back to the system as they are
+// freed. With the allocator's sliding threshold the first large free raises
+// it, later large blocks come from the arenas instead, and a pool thread's
+// arena keeps its free top, which malloc_trim does not hand back: a
+// 100,000-line merge held about 25 MB so once its colours had come in.
+constexpr int kOwnMapBytes = 1024 * 1024;
+
+}  // namespace
+#endif
+
 void limitAllocatorArenas() {
 #if VANTRY_OWN_ALLOCATOR
   // By default every pool thread may get an arena of its own, and each keeps
@@ -18,6 +32,7 @@ void limitAllocatorArenas() {
   // locks (the working-copy diff took half again as long); four keep most of
   // the speed of eight for a third of their extra memory.
   mallopt(M_ARENA_MAX, 4);
+  mallopt(M_MMAP_THRESHOLD, kOwnMapBytes);
 #endif
 }
 

@@ -2,7 +2,8 @@
 
 namespace platform {
 
-// Keeps the C allocator to a couple of arenas for the whole process. Called
+// Keeps the C allocator to a couple of arenas for the whole process, and
+// gives large blocks maps of their own, returned as they are freed. Called
 // first thing in main(), before any thread starts.
 void limitAllocatorArenas();
 
