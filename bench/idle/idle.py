@@ -16,6 +16,12 @@ and two files of --lines lines that differ in one line in 50. --repo (or
 $VANTRY_BENCH_REPO) opens a real repository in place of the generated one.
 With --peers, gitg on a clone of the repository and Meld on the same files
 are measured the same way afterwards.
+
+With --moves N the window is given a clone of the repository (hard links)
+and a branch of the clone is moved N times, evenly, during the minute: what
+the window does after its repository changes, once that change has been
+shown, and whether anything it did before (avatars of the rows shown, say)
+starts again with each refresh.
 """
 import argparse
 import os
@@ -111,15 +117,31 @@ def snapshot(roots):
     return {pid: threads(pid) for root in roots for pid in tree_of(root, table)}
 
 
-def quiet_minute(roots, seconds, settle_for):
-    """What the trees of `roots` wake and spend over `seconds` once settled."""
+def quiet_minute(roots, seconds, settle_for, moves=0, move=None):
+    """What the trees of `roots` wake and spend over `seconds` once settled;
+    `move` is called `moves` times, evenly spread, meanwhile."""
     for root in roots:
         if not settle(root, settle_for, 3):
             print(f"Still busy after {settle_for:.0f} s; measuring anyway", file=sys.stderr)
     before = snapshot(roots)
-    time.sleep(seconds)
+    start = time.monotonic()
+    for n in range(moves):
+        time.sleep(max(0.0, start + seconds * n / moves - time.monotonic()))
+        move(n)
+    time.sleep(max(0.0, start + seconds - time.monotonic()))
     after = snapshot(roots)
     return before, after, {pid: name_of(pid) for pid in after}
+
+
+def mover(repo):
+    """Moves a branch of `repo` to another commit each time it is called."""
+    commits = subprocess.run(["git", "-C", repo, "rev-list", "--max-count=2", "HEAD"], check=True,
+                             capture_output=True, text=True).stdout.split()
+
+    def move(n):
+        subprocess.run(["git", "-C", repo, "update-ref", "refs/heads/idle-moved", commits[n % len(commits)]],
+                       check=True)
+    return move
 
 
 def report(title, measured, seconds, list_threads):
@@ -174,6 +196,11 @@ def vantry(args, repo, left, right):
     env["QT_QPA_PLATFORM"] = "xcb"
     env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
     executable = os.path.join(os.path.abspath(args.bin), "Vantry")
+    if args.moves:
+        # The refs are the clone's own: the repository itself is only read.
+        clone = os.path.join(home, "repo")
+        subprocess.run(["git", "clone", "-q", "--local", repo, clone], check=True)
+        repo = clone
     app = subprocess.Popen([executable, repo], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            start_new_session=True)
     try:
@@ -189,7 +216,7 @@ def vantry(args, repo, left, right):
                        timeout=60)
         if not wait_for_windows(app.pid, 2, 60):
             sys.exit("The comparison window did not show")
-        return quiet_minute([app.pid], args.seconds, args.settle)
+        return quiet_minute([app.pid], args.seconds, args.settle, args.moves, mover(repo) if args.moves else None)
     finally:
         stop(app)
         shutil.rmtree(home, ignore_errors=True)
@@ -229,6 +256,8 @@ def main():
     parser.add_argument("--threads", action="store_true", help="list every thread that woke")
     parser.add_argument("--select", action="store_true",
                         help="click the third commit of the history before the comparison opens")
+    parser.add_argument("--moves", type=int, default=0,
+                        help="move a branch of a clone of the repository this many times during the minute")
     parser.add_argument("--peers", action="store_true",
                         help="then measure gitg on the repository and Meld on the files the same way")
     args = parser.parse_args()
@@ -240,6 +269,8 @@ def main():
     left, right = comparison(inputs, args.lines)
 
     shown = f"{os.path.basename(repo)} and a {args.lines}-line comparison open"
+    if args.moves:
+        shown += f", a branch moved {args.moves} times"
     report(f"Vantry over {args.seconds:.0f} s idle, {shown}", vantry(args, repo, left, right), args.seconds,
            args.threads)
     if args.peers:

@@ -1,4 +1,5 @@
 #include "GitCore/git/AvatarInfo.h"
+#include "GitKit/historyview/avatars/AvatarFetchFailures.h"
 #include "GitKit/historyview/avatars/AvatarImageView.h"
 #include "GitKit/historyview/avatars/AvatarURLCache.h"
 #include "GitKit/historyview/avatars/AvatarURLLoader.h"
@@ -204,6 +205,7 @@ TEST_F(AvatarCacheEntryTest, AFolderThatTakesNoFilesIsReportedOnceAndLoadsStillD
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AvatarURLCache cache(c.folder);
+    AvatarFetchFailures failures;
     const auto transport = std::make_shared<test::FakeAvatarTransport>();
     test::LogCapture log;
     std::optional<platform::FileWriter::ScopedSystemCalls> calls;
@@ -213,7 +215,7 @@ TEST_F(AvatarCacheEntryTest, AFolderThatTakesNoFilesIsReportedOnceAndLoadsStillD
       const QUrl url = *AvatarInfo::avatarURL(S("unkept-%1-%2@example.com").arg(int(c.readOnlyDisk)).arg(i));
       auto delivered = std::make_shared<RecordingClient>();
       const auto load =
-          std::make_shared<AvatarURLProtocol>(url, delivered, transport, AvatarEndpoints(), cache);
+          std::make_shared<AvatarURLProtocol>(url, delivered, transport, AvatarEndpoints(), cache, failures);
       load->startLoading();
       ASSERT_EQ(transport->count(), size_t(i) + 1);
       transport->answer(size_t(i), test::picture(16, 16));

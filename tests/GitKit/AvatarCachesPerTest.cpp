@@ -1,3 +1,4 @@
+#include "GitKit/historyview/avatars/AvatarFetchFailures.h"
 #include "GitKit/historyview/avatars/AvatarImageTable.h"
 #include "GitKit/historyview/avatars/AvatarURLCache.h"
 #include "tests/common/TestSupport.h"
@@ -13,19 +14,23 @@
 namespace vantry::test {
 namespace {
 
-// Each test gets avatar caches of its own, in memory and on disk: a picture
-// one test fetched would otherwise show at once in the next, and in the
-// same test again when the executable repeats its tests.
+// Each test gets avatar caches of its own, in memory and on disk, and its
+// own memory of failed fetches: a picture one test fetched would otherwise
+// show at once in the next, a fetch that failed would not be asked again,
+// and so in the same test again when the executable repeats its tests.
 class AvatarCachesPerTest final : public ::testing::EmptyTestEventListener {
   struct Caches {
     QTemporaryDir folder{testHome() + QStringLiteral("/avatar-cache-XXXXXX")};
     AvatarImageTable table;
     AvatarURLCache cache{folder.filePath(QStringLiteral("avatars"))};
+    AvatarFetchFailures failures;
   };
   struct Installations {
-    explicit Installations(Caches& caches) : table(caches.table), cache(caches.cache) {}
+    explicit Installations(Caches& caches)
+        : table(caches.table), cache(caches.cache), failures(caches.failures) {}
     AvatarImageTable::Installation table;
     AvatarURLCache::Installation cache;
+    AvatarFetchFailures::Installation failures;
   };
 
   void OnTestStart(const ::testing::TestInfo&) override {

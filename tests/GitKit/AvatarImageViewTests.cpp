@@ -171,6 +171,48 @@ TEST_F(AvatarImageViewTest, ReadsOfOnePersonWaitForTheFirst) {
   for (const auto& result : results) EXPECT_TRUE(result);
 }
 
+// A history shows a person in many rows and draws them again and again: a
+// failed fetch is asked once for the address, whether the other rows came
+// while it was in flight or after it ended.
+TEST_F(AvatarImageViewTest, APersonWithoutAPictureIsAskedOnceForAllTheirRowsAndRedraws) {
+  const auto info = person(S("offline@example.com"), S("OF"));
+  std::vector<std::unique_ptr<AvatarImageView>> rows;
+  const auto addRow = [&] {
+    rows.push_back(std::make_unique<AvatarImageView>());
+    rows.back()->setInfo(info);
+  };
+  view.setInfo(info);
+  ASSERT_TRUE(test::pumpMainUntil([&] { return transport->count() == 1; }));
+  addRow();
+  addRow();
+  answer({test::networkError(), test::networkError()});
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(transport->count(), 2u);
+
+  addRow();
+  view.setInfo(info);
+  view.repaint();
+  for (const auto& row : rows) row->setInfo(info);
+  // Nothing is even queued for them.
+  EXPECT_EQ(AvatarURLLoader::shared().queue().operationCount(), 0);
+  bool answered = false;
+  AvatarURLLoader::shared().loadImage(AnyAvatarInfo(info),
+                                      [&](const std::optional<QImage>& image, const AnyAvatarInfo&) {
+                                        EXPECT_FALSE(image);
+                                        answered = true;
+                                      });
+  EXPECT_TRUE(answered);
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(transport->count(), 2u);
+  EXPECT_TRUE(showsInitials());
+  for (const auto& row : rows) EXPECT_TRUE(test::pumpMainUntil([&] { return row->showsTemplate(); }));
+
+  // Someone else is still asked, and gets their picture.
+  view.setInfo(person(S("online@example.com"), S("ON")));
+  answer({test::picture(20, 20)}, 2);
+  EXPECT_TRUE(test::pumpMainUntil([&] { return showsPicture(); }));
+}
+
 TEST_F(AvatarImageViewTest, InitialsTakeTheLabelColourInLightAndDark) {
   view.resize(32, 32);
   view.setInfo(person(std::nullopt, S("WM")));

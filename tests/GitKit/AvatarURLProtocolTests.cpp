@@ -1,4 +1,5 @@
 #include "GitCore/git/AvatarInfo.h"
+#include "GitKit/historyview/avatars/AvatarFetchFailures.h"
 #include "GitKit/historyview/avatars/AvatarImageTable.h"
 #include "GitKit/historyview/avatars/AvatarURLCache.h"
 #include "GitKit/historyview/avatars/AvatarURLLoader.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace vantry;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -102,11 +104,12 @@ class AvatarLoadTest : public ::testing::Test {
   std::shared_ptr<AvatarURLProtocol> load(const QString& email) {
     client = std::make_shared<RecordingClient>();
     return std::make_shared<AvatarURLProtocol>(*AvatarInfo::avatarURL(email), client, transport,
-                                               AvatarEndpoints(), cache);
+                                               AvatarEndpoints(), cache, failures);
   }
 
   QTemporaryDir folder;
   AvatarURLCache cache{folder.path() + S("/avatars")};
+  AvatarFetchFailures failures;
   std::shared_ptr<test::FakeAvatarTransport> transport = std::make_shared<test::FakeAvatarTransport>();
   std::shared_ptr<RecordingClient> client;
 };
@@ -148,6 +151,7 @@ TEST_F(AvatarLoadTest, ServicesAreAskedInTurnUntilOneGivesAPicture) {
     EXPECT_EQ(transport->count(), c.answers.size());
     EXPECT_EQ(client->finishes, 1);
     const std::optional<QImage> named = AvatarImageTable::shared().image(protocol->url().toString());
+    EXPECT_EQ(failures.failedRecently(protocol->url()), c.delivered == c.answers.size());
     if (c.delivered < c.answers.size()) {
       EXPECT_EQ(client->data, std::vector<QByteArray>{c.answers[c.delivered].data});
       EXPECT_EQ(cache.cachedData(protocol->url()), c.answers[c.delivered].data);
@@ -172,6 +176,67 @@ TEST_F(AvatarLoadTest, ASecondLoadIsAnsweredFromTheDiskCache) {
   const QStringList files = QDir(cache.folder()).entryList(QDir::Files);
   ASSERT_EQ(files.size(), 1);
   EXPECT_FALSE(files[0].contains(S("cached")));
+}
+
+// A load that got nothing is remembered: the next one of the address ends
+// without asking until the memory lapses, and a picture then clears it.
+TEST_F(AvatarLoadTest, AFailedAddressIsNotAskedAgainUntilItsFailureLapses) {
+  load(S("gone@example.com"))->startLoading();
+  transport->answer(0, test::networkError());
+  transport->answer(1, test::page("404 Not Found"));
+  const auto again = load(S("gone@example.com"));
+  again->startLoading();
+  EXPECT_EQ(transport->count(), 2u);
+  EXPECT_TRUE(client->data.empty());
+  EXPECT_EQ(client->finishes, 1);
+
+  // Another address is asked as before.
+  load(S("here@example.com"))->startLoading();
+  EXPECT_EQ(transport->count(), 3u);
+  transport->answer(2, test::picture(16, 16));
+
+  // A failure older than the memory's span asks again.
+  failures.record(again->url(), AvatarFetchFailures::Clock::now() - AvatarFetchFailures::kRetryAfter);
+  load(S("gone@example.com"))->startLoading();
+  ASSERT_EQ(transport->count(), 4u);
+  transport->answer(3, test::picture(16, 16));
+  EXPECT_EQ(client->finishes, 1);
+  EXPECT_FALSE(failures.failedRecently(again->url()));
+  EXPECT_EQ(failures.count(), 0);
+
+  // A stopped load failed nothing: the address is asked next time.
+  const auto stopped = load(S("stopped@example.com"));
+  stopped->startLoading();
+  stopped->stopLoading();
+  transport->answer(4, test::networkError());
+  EXPECT_FALSE(failures.failedRecently(stopped->url()));
+  load(S("stopped@example.com"))->startLoading();
+  EXPECT_EQ(transport->count(), 6u);
+}
+
+TEST(AvatarFetchFailuresTest, AFailureLastsItsSpanAndLapsedOnesGoAsTheMemoryGrows) {
+  using Clock = AvatarFetchFailures::Clock;
+  AvatarFetchFailures failures;
+  const Clock::time_point start = Clock::now();
+  const QUrl url = *AvatarInfo::avatarURL(S("span@example.com"));
+  EXPECT_FALSE(failures.failedRecently(url, start));
+  failures.record(url, start);
+  EXPECT_TRUE(failures.failedRecently(url, start));
+  EXPECT_TRUE(failures.failedRecently(url, start + AvatarFetchFailures::kRetryAfter - 1ms));
+  EXPECT_FALSE(failures.failedRecently(url, start + AvatarFetchFailures::kRetryAfter));
+  // Addresses differ by their URL's text only.
+  EXPECT_FALSE(failures.failedRecently(*AvatarInfo::avatarURL(S("spa@example.com")), start));
+
+  // Thousands of authors, met long ago, do not stay for the rest of the run.
+  for (int i = 0; i < 5000; ++i)
+    failures.record(*AvatarInfo::avatarURL(S("author%1@example.com").arg(i)), start);
+  const Clock::time_point later = start + AvatarFetchFailures::kRetryAfter;
+  for (int i = 0; i < 5000; ++i)
+    failures.record(*AvatarInfo::avatarURL(S("newcomer%1@example.com").arg(i)), later);
+  EXPECT_LT(failures.count(), 10000);
+  EXPECT_TRUE(failures.failedRecently(*AvatarInfo::avatarURL(S("newcomer4999@example.com")), later));
+  failures.forget(*AvatarInfo::avatarURL(S("newcomer4999@example.com")));
+  EXPECT_FALSE(failures.failedRecently(*AvatarInfo::avatarURL(S("newcomer4999@example.com")), later));
 }
 
 TEST_F(AvatarLoadTest, StoppedLoadsDoNothingMore) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/common/TestSupport.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,7 +19,10 @@
 namespace vantry::test {
 
 // Points XDG_CACHE_HOME at a temporary folder while it lives, so that the
-// commit index of a test lives there and nowhere else.
+// commit index of a test lives there and nowhere else. The folder is made
+// in the test's home: a service process started meanwhile keeps the setting
+// for its life and writes its own caches there after the folder is gone,
+// and the home goes with the run.
 class ScopedCacheHome {
  public:
   ScopedCacheHome() : m_previous(qgetenv("XDG_CACHE_HOME")) {
@@ -33,7 +38,8 @@ class ScopedCacheHome {
   QString path() const { return m_folder.path(); }
 
  private:
-  QTemporaryDir m_folder;
+  QTemporaryDir m_folder{(testHome().isEmpty() ? QDir::tempPath() : testHome()) +
+                         QStringLiteral("/cache-home-XXXXXX")};
   QByteArray m_previous;
 };
 

@@ -1,5 +1,6 @@
 #include "GitKit/historyview/avatars/AvatarURLLoader.h"
 
+#include "GitKit/historyview/avatars/AvatarFetchFailures.h"
 #include "GitKit/historyview/avatars/AvatarImageView.h"
 #include "GitKit/historyview/avatars/AvatarLoadOperation.h"
 #include "GitKit/historyview/avatars/AvatarURLProtocol.h"
@@ -87,6 +88,9 @@ void AvatarURLLoader::load(AvatarImageView* view) {
     view->setAvatarImage(*known);
     return;
   }
+  // Every redraw and reused row comes here: a person whose picture could
+  // not be had keeps the placeholder without a queued read.
+  if (AvatarFetchFailures::shared().failedRecently(*url)) return;
   // The person as they are now, to tell a late picture from a current one.
   const InitialsAvatarInfo person(false, std::nullopt, info->email(), info->initials());
   QPointer<AvatarImageView> target(view);
@@ -110,6 +114,10 @@ void AvatarURLLoader::loadImage(const AnyAvatarInfo& info, Completion completion
   }
   if (std::optional<QImage> known = AvatarURLProtocol::knownImage(*url)) {
     completion(known, info);
+    return;
+  }
+  if (AvatarFetchFailures::shared().failedRecently(*url)) {
+    completion(std::nullopt, info);
     return;
   }
   enqueue(info.avatarIdentifier(), [url = *url, info, completion] {

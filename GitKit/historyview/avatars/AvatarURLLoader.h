@@ -30,13 +30,14 @@ class AvatarURLLoader {
 
   // Shows the picture of the view's current description in the view, at
   // once from the table of named images or later from the disk cache or a
-  // load, handed back through the main queue; a picture that arrives after
+  // load, handed back through the main queue; nothing is read for a person
+  // whose fetch failed lately. A picture that arrives after
   // the view was given another person, or after it was destroyed, is
   // dropped. Main thread.
   void load(AvatarImageView* view);
   // The same for a caller without a view: `completion` runs at once when
-  // there is no URL or the picture is in the table of named images, else
-  // on the loader's thread.
+  // there is no URL, the picture is in the table of named images or its
+  // fetch failed lately, else on the loader's thread.
   void loadImage(const AnyAvatarInfo& info, Completion completion);
 
   // Far beyond what the network transport's deadlines let both services

@@ -1,5 +1,6 @@
 #include "GitKit/historyview/avatars/AvatarURLProtocol.h"
 
+#include "GitKit/historyview/avatars/AvatarFetchFailures.h"
 #include "GitKit/historyview/avatars/AvatarImageTable.h"
 #include "GitKit/historyview/avatars/AvatarURLCache.h"
 
@@ -46,17 +47,18 @@ std::shared_ptr<AvatarURLProtocol> AvatarURLProtocol::make(const QUrl& url,
   Registration& shared = registration();
   std::lock_guard lock(shared.mutex);
   return std::make_shared<AvatarURLProtocol>(url, std::move(client), shared.transport, shared.endpoints,
-                                             AvatarURLCache::shared());
+                                             AvatarURLCache::shared(), AvatarFetchFailures::shared());
 }
 
 AvatarURLProtocol::AvatarURLProtocol(QUrl url, std::shared_ptr<AvatarURLProtocolClient> client,
                                      std::shared_ptr<AvatarTransport> transport, AvatarEndpoints endpoints,
-                                     AvatarURLCache& cache)
+                                     AvatarURLCache& cache, AvatarFetchFailures& failures)
     : m_url(std::move(url)),
       m_client(std::move(client)),
       m_transport(std::move(transport)),
       m_endpoints(std::move(endpoints)),
       m_cache(cache),
+      m_failures(failures),
       m_address(address(m_url)) {}
 
 std::optional<QImage> AvatarURLProtocol::decodedImage(const QByteArray& data) {
@@ -143,6 +145,10 @@ void AvatarURLProtocol::startLoading() {
     finish();
     return;
   }
+  if (m_failures.failedRecently(m_url)) {
+    finish();
+    return;
+  }
   startFetch(gitHubAvatarURL(m_address, m_endpoints), Service::gitHub);
 }
 
@@ -201,13 +207,23 @@ void AvatarURLProtocol::fetchDidComplete(const AvatarFetchResult& result, Servic
       return;
     }
   }
-  finish();
+  finishWithoutPicture();
 }
 
 void AvatarURLProtocol::deliver(const QImage& image, const QByteArray& data) {
   AvatarImageTable::shared().setImage(m_url.toString(QUrl::FullyEncoded), image);
   m_cache.store(m_url, data);
+  m_failures.forget(m_url);
   m_client->didLoadData(data);
+  finish();
+}
+
+void AvatarURLProtocol::finishWithoutPicture() {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_stopped) return;
+  }
+  m_failures.record(m_url);
   finish();
 }
 

@@ -13,6 +13,7 @@
 
 namespace vantry {
 
+class AvatarFetchFailures;
 class AvatarURLCache;
 
 // Who hears of one load: the whole image body at most once, then the end,
@@ -27,6 +28,9 @@ class AvatarURLProtocolClient {
 // Serves "avatar://<address>" URLs: asks GitHub's avatar service and then
 // Gravatar over HTTPS, and keeps what it fetched in the disk cache (under the
 // "avatar:" URL) and in the table of named images (under the URL's text).
+// A load that got no picture from its services is remembered among the
+// fetch failures, and a later load of the URL ends without asking them
+// again until that memory lapses.
 // One object serves one load; it is held by a shared pointer while a fetch
 // runs.
 class AvatarURLProtocol final : public std::enable_shared_from_this<AvatarURLProtocol> {
@@ -61,13 +65,13 @@ class AvatarURLProtocol final : public std::enable_shared_from_this<AvatarURLPro
   static QUrl gitHubAvatarURL(const QString& address, const AvatarEndpoints& endpoints);
   static std::optional<QUrl> gravatarURL(const QString& address, const AvatarEndpoints& endpoints);
 
-  // A load of `url` with the registered transport, endpoints and the shared
-  // disk cache.
+  // A load of `url` with the registered transport, endpoints, the shared
+  // disk cache and the shared memory of fetch failures.
   static std::shared_ptr<AvatarURLProtocol> make(const QUrl& url,
                                                  std::shared_ptr<AvatarURLProtocolClient> client);
   AvatarURLProtocol(QUrl url, std::shared_ptr<AvatarURLProtocolClient> client,
                     std::shared_ptr<AvatarTransport> transport, AvatarEndpoints endpoints,
-                    AvatarURLCache& cache);
+                    AvatarURLCache& cache, AvatarFetchFailures& failures);
 
   const QUrl& url() const { return m_url; }
 
@@ -83,6 +87,7 @@ class AvatarURLProtocol final : public std::enable_shared_from_this<AvatarURLPro
   void startFetch(const QUrl& url, Service service);
   void fetchDidComplete(const AvatarFetchResult& result, Service service);
   void deliver(const QImage& image, const QByteArray& data);
+  void finishWithoutPicture();
   void finish();
 
   const QUrl m_url;
@@ -90,6 +95,7 @@ class AvatarURLProtocol final : public std::enable_shared_from_this<AvatarURLPro
   const std::shared_ptr<AvatarTransport> m_transport;
   const AvatarEndpoints m_endpoints;
   AvatarURLCache& m_cache;
+  AvatarFetchFailures& m_failures;
   const QString m_address;
 
   std::mutex m_mutex;
