@@ -27,11 +27,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -981,4 +983,35 @@ TEST_F(HistoryListTest, TheFirstRowsShowBeforeTheWalkEnds) {
   EXPECT_LT(*firstRows, 22001);
   // Only the rows on screen have views.
   EXPECT_LT(controller->tableView()->rowViews().size(), 20);
+}
+
+// The rows on screen ask for their avatars as they are made; the list's
+// appearance, which looks at every row again for the "Commit A" mark, asks
+// again for none of them that still shows its commit.
+TEST_F(CommitListViewControllerTest, TheRowsOnScreenAskForTheirAvatarsOnce) {
+  open(30, 30);
+  show();
+  // Two turns of the main queue: the appearance looks at the rows on its
+  // second.
+  const auto twoTurns = [] {
+    bool turned = false;
+    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { turned = true; }); });
+    return pumpMainUntil([&] { return turned; });
+  };
+  ASSERT_TRUE(twoTurns());
+  std::vector<std::pair<QPointer<AvatarImageView>, std::shared_ptr<const AvatarInfo>>> asked;
+  for (QWidget* view : table()->rowViews())
+    if (auto* row = dynamic_cast<CommitRowView*>(view))
+      asked.emplace_back(row->cellView()->avatarView(), row->cellView()->avatarView()->info());
+  ASSERT_GE(asked.size(), 5u);
+
+  // Shown again, as when its tab is chosen again.
+  controller->view()->hide();
+  controller->view()->show();
+  ASSERT_TRUE(twoTurns());
+  for (const auto& [avatar, info] : asked) {
+    ASSERT_FALSE(avatar.isNull());
+    EXPECT_NE(info, nullptr);
+    EXPECT_EQ(avatar->info(), info);
+  }
 }

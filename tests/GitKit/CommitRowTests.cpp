@@ -1,6 +1,7 @@
 #include "GitCore/history/CommitListFacade.h"
 #include "GitCore/history/CommitRowItem.h"
 #include "GitKit/historyview/avatars/AvatarImageView.h"
+#include "GitKit/historyview/avatars/CommitAvatarInfo.h"
 #include "GitKit/historyview/graph/CommitTracksView.h"
 #include "GitKit/historyview/references/ReferencesView.h"
 #include "GitKit/historyview/rows/CommitCellView.h"
@@ -231,5 +232,43 @@ TEST_F(RepositoryDocumentTest, ACellKeepsWhatItShowedWithoutControllerOrCommit) 
       std::make_shared<CommitRowItem>(std::nullopt, nullptr, CommitAheadBehindStatus::ahead));
   EXPECT_EQ(cell.model()->commit()->oid(), item->oid());
   EXPECT_EQ(cell.model()->aheadBehindStatus(), item->aheadBehindStatus());
+  EXPECT_TRUE(avatarWorkEnds());
+}
+
+// The history fills its rows again at its appearance and at every change of
+// the work tree's status: a row that still shows its commit keeps the
+// avatar it asked for, and one filled for another commit asks anew.
+TEST_F(RepositoryDocumentTest, ACellAsksForItsAvatarOnceWhileItShowsTheSameCommit) {
+  GitRepo repo;
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("b\n"), QStringLiteral("second"));
+  std::shared_ptr<RepositoryDocument> document = openDocument(repo);
+  ASSERT_TRUE(pumpMainUntil([&] { return document->commitList() && document->commitList()->count() == 2; }));
+  const std::shared_ptr<CommitRowItem> newer = document->commitList()->item(0);
+  const std::shared_ptr<CommitRowItem> older = document->commitList()->item(1);
+
+  CommitCellView cell;
+  cell.setRepositoryController(document->repositoryController());
+  cell.setCommitRowItem(newer);
+  cell.updateImageView(std::nullopt);
+  const std::shared_ptr<const AvatarInfo> asked = cell.avatarView()->info();
+  ASSERT_NE(asked, nullptr);
+
+  cell.setCommitRowItem(newer);
+  cell.updateImageView(std::nullopt);
+  cell.updateImageView(newer->commit());
+  EXPECT_EQ(cell.avatarView()->info(), asked) << "the same commit's picture was asked for already";
+
+  cell.setCommitRowItem(older);
+  cell.updateImageView(std::nullopt);
+  const auto* another = dynamic_cast<const CommitAvatarInfo*>(cell.avatarView()->info().get());
+  ASSERT_NE(another, nullptr);
+  EXPECT_EQ(another->commit()->oid(), older->oid());
+
+  // Asked for by name, another commit than the row's is shown too.
+  cell.updateImageView(newer->commit());
+  const auto* named = dynamic_cast<const CommitAvatarInfo*>(cell.avatarView()->info().get());
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->commit()->oid(), newer->oid());
   EXPECT_TRUE(avatarWorkEnds());
 }

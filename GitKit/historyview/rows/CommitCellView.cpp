@@ -104,6 +104,12 @@ void CommitCellView::updateImageView(std::optional<Commit> commit) {
   } else {
     if (m_markView) m_markView->hide();
     m_avatarView->show();
+    // A row filled again for the commit it shows (the list's appearance, a
+    // change of the work tree's status) has asked for that picture already.
+    const auto* shown = dynamic_cast<const CommitAvatarInfo*>(m_avatarView->info().get());
+    if (shown && shown->type() == AvatarType::combined && shown->commit() &&
+        shown->commit()->oid() == commit->oid())
+      return;
     m_avatarView->setInfo(std::make_shared<CommitAvatarInfo>(AvatarType::combined, commit));
   }
 }

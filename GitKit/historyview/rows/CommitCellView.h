@@ -46,7 +46,8 @@ class CommitCellView : public QWidget {
   void setCommitRowItem(std::shared_ptr<CommitRowItem> item);
   // The avatar of `commit`, or of the row's commit when none is given;
   // the "Commit A" mark instead while the window picks a commit to compare
-  // with the document's first changeset and this is its commit.
+  // with the document's first changeset and this is its commit. The picture
+  // is asked for once while the row shows the same commit.
   void updateImageView(std::optional<Commit> commit);
   // Highlighted while its row is selected in the focused list of the
   // active window; decided a turn of the main queue later, from the state

@@ -238,7 +238,13 @@ void CommitView::reload() {
 void CommitView::updateTextSizes() {
   const QFontMetrics metrics = fontMetrics();
   const int height = metrics.height();
-  const QString fontKey = font().key() + QLatin1Char('@') + QString::number(logicalDpiY());
+  // Spelling the font's key out costs as much as measuring a short text.
+  if (m_keyedFont != font() || m_keyedDpi != logicalDpiY() || m_fontKey.isEmpty()) {
+    m_keyedFont = font();
+    m_keyedDpi = logicalDpiY();
+    m_fontKey = m_keyedFont.key() + QLatin1Char('@') + QString::number(m_keyedDpi);
+  }
+  const QString& fontKey = m_fontKey;
   // The subject takes whatever room is left: its length does not matter.
   for (TextItem* item : {m_name, m_date}) item->setSize({textWidth(metrics, fontKey, item->text), height});
   m_subject->setSize({0, height});
