@@ -258,27 +258,31 @@ void SearchManager::removeUnreachableCommits(const std::vector<Commit>& commits)
   if (!repository || !m_messageIndex || commits.empty()) return;
   std::set<OID> candidates;
   for (const Commit& commit : commits) candidates.insert(commit.oid());
-  // A walker of its own: the indexer's may be walking at the same time.
-  platform::runOnPool(
-      platform::CancellationToken(), [repository, index = m_messageIndex, candidates]() mutable {
-        try {
-          auto walk = std::make_shared<RevWalk>(repository);
-          std::shared_ptr<CommitSequence> sequence = CommitSequence::make(walk);
-          if (!sequence) return;
-          while (!candidates.empty()) {
-            std::optional<Commit> commit = sequence->nextWhere([&](const OID& oid) {
-              candidates.erase(oid);
-              return false;
-            });
-            if (!commit) break;
-          }
-        } catch (const std::exception& error) {
-          // Nothing goes: each candidate may still be reachable.
-          logError(nullptr, "commit search kept commits it could not check: %{public}@", error.what());
-          return;
-        }
-        for (const OID& oid : candidates) index->removeDocument(searchDocumentURL(oid));
-      });
+  // A repository and walker of their own: the indexer's may be walking at
+  // the same time, and a commit that is gone walks the whole history, whose
+  // commits would otherwise stay in the shared repository's object cache.
+  platform::runOnPool(platform::CancellationToken(), [url = repository->url(),
+                                                      readsCommitGraph = repository->readsCommitGraph(),
+                                                      index = m_messageIndex, candidates]() mutable {
+    try {
+      std::shared_ptr<Repository> own = Repository::make(url, false, readsCommitGraph);
+      if (!own) return;
+      std::shared_ptr<CommitSequence> sequence = CommitSequence::make(std::make_shared<RevWalk>(own));
+      if (!sequence) return;
+      while (!candidates.empty()) {
+        std::optional<Commit> commit = sequence->nextWhere([&](const OID& oid) {
+          candidates.erase(oid);
+          return false;
+        });
+        if (!commit) break;
+      }
+    } catch (const std::exception& error) {
+      // Nothing goes: each candidate may still be reachable.
+      logError(nullptr, "commit search kept commits it could not check: %{public}@", error.what());
+      return;
+    }
+    for (const OID& oid : candidates) index->removeDocument(searchDocumentURL(oid));
+  });
 }
 
 }  // namespace vantry
