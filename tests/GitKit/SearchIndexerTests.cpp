@@ -82,6 +82,10 @@ class SearchIndexerTests : public ::testing::Test {
                 QByteArray::number(commits[i].second) + " +0000\ndata " + QByteArray::number(message.size()) +
                 "\n" + message + (i == 0 ? "from refs/heads/main^0\n" : "") + "\n";
     }
+    runFastImport(stream);
+  }
+
+  void runFastImport(const QByteArray& stream) {
     QProcess process;
     process.setWorkingDirectory(repo.path());
     process.start(QStringLiteral("git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
@@ -351,13 +355,7 @@ TEST_F(SearchIndexerTests, APassLeavesNothingItReadInTheSharedRepository) {
                 "\n" + message + (i == from ? "from refs/heads/main^0\n" : "") + "M 100644 inline part" +
                 QByteArray::number(i) + "/file.txt\ndata 2\n" + QByteArray::number(i % 10) + "\n\n";
     }
-    QProcess process;
-    process.setWorkingDirectory(repo.path());
-    process.start(QStringLiteral("git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
-    process.write(stream);
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    runFastImport(stream);
   };
   // What the history's commits weigh as stored: less than the shared cache
   // would hold had the pass read through it, which keeps every commit read
