@@ -38,8 +38,10 @@ namespace {
 constexpr int kQuestionsBeforeReading = 64;
 // Messages and names go to the index this many at a time, under one lock.
 constexpr size_t kBatch = 256;
-// Batches handed to the index that a pass lets wait before it waits itself.
-constexpr int kBatchesWaiting = 4;
+// Batches handed to the index that a pass lets wait before it waits itself:
+// enough for the walk to go on while the index merges its parts, which
+// takes it a few tenths of a second at a time (some 4 MB of messages).
+constexpr int kBatchesWaiting = 16;
 // A pass that has met this many commits writes the rest as a long run
 // (IndexDatabase::beginBulkWrite()): a first pass, or one after much was
 // added, but not the refresh after a commit or two.
