@@ -35,15 +35,12 @@ constexpr char kCacheSize[] = "PRAGMA cache_size=-2000";
 // During a long run of additions.
 constexpr int kBulkAutomerge = 0;
 constexpr char kBulkCacheSize[] = "PRAGMA cache_size=-16384";
-// The pages of a new file. Four times SQLite's default: the text tables
-// write their parts as few, long rows, and a first pass spent a seventh of
-// its time on the b-tree and log work of the many small pages.
-// A file made with other pages keeps them and reads the same.
-constexpr char kPageSize[] = "PRAGMA page_size=16384";
-// A text table's leaves take this share of a page, as SQLite's default of
-// 4050 bytes does of its default 4096-byte page: each leaf stays in its
-// page, none overflows into a page of its own.
-constexpr int leafSize(int pageSize) { return pageSize / 4096 * 4050; }
+// The pages of a new file, eight times SQLite's default: a first pass spent
+// a seventh of its time on the b-tree and log work of the many small pages
+// its text tables filled. Their leaves keep SQLite's size, several to a
+// page, so that a search reads no more of them than before. A file made
+// with other pages keeps them and reads the same.
+constexpr char kPageSize[] = "PRAGMA page_size=32768";
 
 // Table names come from the category enumeration only, never from input.
 QByteArray documentsTable(SearchCategory category) {
@@ -234,40 +231,19 @@ bool IndexDatabase::prepareCategory(SearchCategory category) {
                                "(document INTEGER NOT NULL, time INTEGER NOT NULL)";
   const QByteArray additionsIndex = "CREATE INDEX IF NOT EXISTS " + additionsTable(category) +
                                     "_document ON " + additionsTable(category) + "(document)";
+  const QByteArray text =
+      "CREATE VIRTUAL TABLE IF NOT EXISTS " + textTable(category) + " USING fts5(text, tokenize='trigram')";
   // In the order hits without a rank are listed, so that a search reads the
   // newest documents first and stops at its limit. A documents table made
   // before the time was kept has no such column: the file cannot be used.
   const QByteArray times = "CREATE INDEX IF NOT EXISTS " + timeIndex(category) + " ON " +
                            documentsTable(category) + "(time DESC, id)";
-  if (!execute(documents.constData()) || (!textTableExists(category) && !makeTextTable(category)) ||
-      !execute(times.constData()) || !execute(additions.constData()) || !execute(additionsIndex.constData()))
+  if (!execute(documents.constData()) || !execute(text.constData()) || !execute(times.constData()) ||
+      !execute(additions.constData()) || !execute(additionsIndex.constData()))
     return false;
   if (std::find(m_categories.begin(), m_categories.end(), category) == m_categories.end())
     m_categories.push_back(category);
   return true;
-}
-
-bool IndexDatabase::textTableExists(SearchCategory category) {
-  Statement find(m_database, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
-  if (!find) return false;
-  find.bind(1, QString::fromUtf8(textTable(category)));
-  return sqlite3_step(find.statement) == SQLITE_ROW;
-}
-
-bool IndexDatabase::makeTextTable(SearchCategory category) {
-  Statement pageSize(m_database, "PRAGMA page_size");
-  if (!pageSize || sqlite3_step(pageSize.statement) != SQLITE_ROW) return false;
-  const int leaf = leafSize(sqlite3_column_int(pageSize.statement, 0));
-  const QByteArray text = textTable(category);
-  // One transaction: a table is never left with leaves of another size.
-  if (!execute("SAVEPOINT text_table")) return false;
-  const bool made =
-      execute(("CREATE VIRTUAL TABLE " + text + " USING fts5(text, tokenize='trigram')").constData()) &&
-      execute(
-          ("INSERT INTO " + text + "(" + text + ", rank) VALUES('pgsz', " + QByteArray::number(leaf) + ")")
-              .constData());
-  if (!made) execute("ROLLBACK TO text_table");
-  return execute("RELEASE text_table") && made;
 }
 
 sqlite3_stmt* IndexDatabase::keptStatement(const QByteArray& sql) {

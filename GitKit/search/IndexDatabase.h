@@ -112,9 +112,6 @@ class IndexDatabase {
   IndexDatabase(QString path, sqlite3* database);
   void closeLocked();
   bool execute(const char* sql);
-  bool textTableExists(SearchCategory category);
-  // The category's text table, with leaves the size of the file's pages.
-  bool makeTextTable(SearchCategory category);
   // How many parts of a level each text table merges into one as it writes.
   void setAutomerge(int parts);
   bool beginWrite();

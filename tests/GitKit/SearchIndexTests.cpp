@@ -331,9 +331,8 @@ bool makeIndexFileWithPages(const QUrl& repository, int pageSize) {
 // A long run of additions writes the text index's parts unmerged: every
 // query form finds the same hits, in the same order and with the same
 // ranks, as one-at-a-time additions, and so do additions after the run;
-// also in a file with the smaller pages an earlier version made, whose
-// text index keeps leaves of their size. Enough text for the index to write
-// several parts of each.
+// also in a file with the smaller pages an earlier version made. Enough
+// text for the index to write several parts of each.
 TEST(SearchIndexTests, ABulkWriteFindsWhatSingleAdditionsFind) {
   ScopedCacheHome cache;
   std::mt19937 random(1207);
@@ -368,7 +367,9 @@ TEST(SearchIndexTests, ABulkWriteFindsWhatSingleAdditionsFind) {
   };
   for (Variant& variant : variants) {
     SCOPED_TRACE(variant.name);
-    if (variant.madePageSize) ASSERT_TRUE(makeIndexFileWithPages(variant.repository, variant.madePageSize));
+    if (variant.madePageSize) {
+      ASSERT_TRUE(makeIndexFileWithPages(variant.repository, variant.madePageSize));
+    }
     variant.index = SearchIndex::make(variant.repository, SearchCategory::message);
     ASSERT_TRUE(variant.index);
   }
