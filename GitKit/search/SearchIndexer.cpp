@@ -40,8 +40,10 @@ constexpr int kQuestionsBeforeReading = 64;
 constexpr size_t kBatch = 256;
 // Batches handed to the index that a pass lets wait before it waits itself:
 // enough for the walk to go on while the index merges its parts, which
-// takes it a few tenths of a second at a time (some 4 MB of messages).
-constexpr int kBatchesWaiting = 16;
+// stops its writing for a tenth of a second or more at a time. With four
+// the walk spent an eighth of a long pass waiting; more than eight, which
+// hold some 2 MB of messages, made the pass no faster.
+constexpr int kBatchesWaiting = 8;
 // A pass that has met this many commits writes the rest as a long run
 // (IndexDatabase::beginBulkWrite()): a first pass, or one after much was
 // added, but not the refresh after a commit or two.
