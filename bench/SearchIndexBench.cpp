@@ -30,6 +30,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 
 // A history of 100,000 commits, the size of a large project.
@@ -81,6 +83,22 @@ long statusKiB(const std::string& field) {
   return 0;
 }
 
+// Seconds of processor time used by this process (RUSAGE_SELF) or by the
+// children it waited for (RUSAGE_CHILDREN): what a run costs whatever else
+// the machine runs meanwhile.
+double processorSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The machine's load over the last minute, beside the figures it makes noisy.
+double loadAverage() {
+  double load = 0;
+  return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
 // Indexes the whole history into an empty index; answers the commits added.
 int buildIndex(const std::shared_ptr<vantry::Repository>& repository) {
   CacheHome cache;
@@ -111,8 +129,10 @@ BENCHMARK(SearchIndexBuildGitLog)->Unit(benchmark::kMillisecond);
 // Counters: the process's peak resident set during the pass (peak_mb), how
 // far it rose over the set before it (rise_mb), and the set once the pass
 // is over (held_mb), with its part not backed by a file (held_anon_mb: what
-// the pack's mapped pages leave). Beside it, git listing the files each
-// commit changed, with its own peak.
+// the pack's mapped pages leave), the process's processor time during the
+// pass (cpu_s) and the load average as the run ends (load). Beside it, git
+// listing the files each commit changed, with its own peak, processor time
+// and load.
 void SearchIndexFirstPass(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   int added = 0;
@@ -120,6 +140,7 @@ void SearchIndexFirstPass(benchmark::State& state) {
   long riseKiB = 0;
   long heldKiB = 0;
   long heldAnonKiB = 0;
+  double processor = 0;
   for (auto _ : state) {
     CacheHome cache;
     std::string error;
@@ -127,6 +148,7 @@ void SearchIndexFirstPass(benchmark::State& state) {
     if (!controller) return state.SkipWithError(error.c_str());
     vantry::bench::resetPeakMemory();
     const long before = vantry::bench::residentMemoryKiB();
+    const double processorBefore = processorSeconds(RUSAGE_SELF);
     const Clock::time_point start = Clock::now();
     const std::shared_ptr<vantry::SearchManager> manager = vantry::SearchManager::make(controller);
     // The stored index opens on the pool.
@@ -137,6 +159,7 @@ void SearchIndexFirstPass(benchmark::State& state) {
         manager->indexer()->passFinished().subscribe([&](int commits) { count = commits; });
     while (!count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    processor += processorSeconds(RUSAGE_SELF) - processorBefore;
     added = *count;
     peakKiB = std::max(peakKiB, vantry::bench::peakMemoryKiB());
     riseKiB = std::max(riseKiB, vantry::bench::peakMemoryKiB() - before);
@@ -148,17 +171,24 @@ void SearchIndexFirstPass(benchmark::State& state) {
   state.counters["rise_mb"] = double(riseKiB) / 1024;
   state.counters["held_mb"] = double(heldKiB) / 1024;
   state.counters["held_anon_mb"] = double(heldAnonKiB) / 1024;
+  state.counters["cpu_s"] = processor / double(state.iterations());
+  state.counters["load"] = loadAverage();
 }
 BENCHMARK(SearchIndexFirstPass)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void SearchIndexFirstPassGitLogNameOnly(benchmark::State& state) {
   const std::string folder = vantry::bench::repository(kCommits).toStdString();
   long peakKiB = 0;
+  double processor = 0;
   for (auto _ : state) {
+    const double before = processorSeconds(RUSAGE_CHILDREN);
     peakKiB = vantry::bench::peakOfCommand({"/usr/bin/git", "-C", folder, "log", "--all", "--name-only"});
     if (peakKiB < 0) return state.SkipWithError("git log failed");
+    processor += processorSeconds(RUSAGE_CHILDREN) - before;
   }
   state.counters["peak_mb"] = double(peakKiB) / 1024;
+  state.counters["cpu_s"] = processor / double(state.iterations());
+  state.counters["load"] = loadAverage();
 }
 BENCHMARK(SearchIndexFirstPassGitLogNameOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 

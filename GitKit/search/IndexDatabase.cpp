@@ -35,6 +35,12 @@ constexpr char kCacheSize[] = "PRAGMA cache_size=-2000";
 // During a long run of additions.
 constexpr int kBulkAutomerge = 0;
 constexpr char kBulkCacheSize[] = "PRAGMA cache_size=-16384";
+// The pages of a new file, eight times SQLite's default: a first pass spent
+// a seventh of its time on the b-tree and log work of the many small pages
+// its text tables filled. Their leaves keep SQLite's size, several to a
+// page, so that a search reads no more of them than before. A file made
+// with other pages keeps them and reads the same.
+constexpr char kPageSize[] = "PRAGMA page_size=32768";
 
 // Table names come from the category enumeration only, never from input.
 QByteArray documentsTable(SearchCategory category) {
@@ -162,7 +168,10 @@ std::shared_ptr<IndexDatabase> IndexDatabase::open(const QString& path) {
                                  foldedContains, nullptr, nullptr, nullptr) != SQLITE_OK)
     return nullptr;
   // Reading the schema is the first read of the file: a damaged file fails here.
-  if (!database->execute("PRAGMA journal_mode=WAL") || !database->execute("PRAGMA synchronous=NORMAL") ||
+  // The page size holds only for a file that has none yet, so it comes
+  // before the log, which gives the file its first page.
+  if (!database->execute(kPageSize) || !database->execute("PRAGMA journal_mode=WAL") ||
+      !database->execute("PRAGMA synchronous=NORMAL") ||
       !database->execute("SELECT count(*) FROM sqlite_schema") ||
       !database->execute("CREATE TABLE IF NOT EXISTS walk_tips(id TEXT PRIMARY KEY, whole INTEGER NOT NULL)"))
     return nullptr;

@@ -40,8 +40,12 @@ namespace {
 constexpr int kQuestionsBeforeReading = 64;
 // Messages and names go to the index this many at a time, under one lock.
 constexpr size_t kBatch = 256;
-// Batches handed to the index that a pass lets wait before it waits itself.
-constexpr int kBatchesWaiting = 4;
+// Batches handed to the index that a pass lets wait before it waits itself:
+// enough for the walk to go on while the index merges its parts, which
+// stops its writing for a tenth of a second or more at a time. With four
+// the walk spent an eighth of a long pass waiting; more than eight, which
+// hold some 2 MB of messages, made the pass no faster.
+constexpr int kBatchesWaiting = 8;
 // A pass that has met this many commits writes the rest as a long run
 // (IndexDatabase::beginBulkWrite()): a first pass, or one after much was
 // added, but not the refresh after a commit or two.

@@ -16,6 +16,7 @@
 #include <functional>
 #include <random>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace vantry;
@@ -294,10 +295,44 @@ TEST(SearchIndexTests, ABatchAddsAsSingleAdditionsDoAndItsCommitsReadBackSorted)
   EXPECT_TRUE(index->commitIDs().empty());
 }
 
+namespace {
+
+// The page size of the file an index makes, asked of the file itself.
+int pageSize(const QString& path) {
+  sqlite3* database = nullptr;
+  int size = -1;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      size = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(database);
+  return size;
+}
+
+// An empty file with `pageSize`-byte pages at the index path of
+// `repository`, as an earlier version that kept SQLite's page size made it.
+bool makeIndexFileWithPages(const QUrl& repository, int pageSize) {
+  const std::optional<QString> folder = preparedIndexFolder(repository);
+  if (!folder) return false;
+  sqlite3* database = nullptr;
+  const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(pageSize) +
+                         "; PRAGMA journal_mode=WAL; CREATE TABLE made(x); DROP TABLE made;";
+  const bool made = sqlite3_open(indexDatabasePath(*folder).toUtf8().constData(), &database) == SQLITE_OK &&
+                    sqlite3_exec(database, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(database);
+  return made;
+}
+
+}  // namespace
+
 // A long run of additions writes the text index's parts unmerged: every
 // query form finds the same hits, in the same order and with the same
-// ranks, as one-at-a-time additions, and so do additions after the run.
-// Enough text for the index to write several parts of each.
+// ranks, as one-at-a-time additions, and so do additions after the run;
+// also in a file with the smaller pages an earlier version made. Enough
+// text for the index to write several parts of each.
 TEST(SearchIndexTests, ABulkWriteFindsWhatSingleAdditionsFind) {
   ScopedCacheHome cache;
   std::mt19937 random(1207);
@@ -317,25 +352,44 @@ TEST(SearchIndexTests, ABulkWriteFindsWhatSingleAdditionsFind) {
   const std::vector<IndexDatabase::Document> later = {{commitURL(6000), QStringLiteral("fix7 late crash3")},
                                                       {commitURL(1), QStringLiteral("fix7 replaced")}};
 
-  std::shared_ptr<SearchIndex> single =
-      SearchIndex::make(QUrl::fromLocalFile(QStringLiteral("/tmp/search-single")), SearchCategory::message);
-  std::shared_ptr<SearchIndex> bulk =
-      SearchIndex::make(QUrl::fromLocalFile(QStringLiteral("/tmp/search-bulk")), SearchCategory::message);
-  ASSERT_TRUE(single && bulk);
+  struct Variant {
+    const char* name;
+    QUrl repository;
+    // The page size of a file made before the index opens it, or none.
+    int madePageSize;
+    bool bulk;
+    std::shared_ptr<SearchIndex> index = {};
+  };
+  std::vector<Variant> variants = {
+      {"single additions", QUrl::fromLocalFile(QStringLiteral("/tmp/search-single")), 0, false},
+      {"bulk", QUrl::fromLocalFile(QStringLiteral("/tmp/search-bulk")), 0, true},
+      {"bulk into small pages", QUrl::fromLocalFile(QStringLiteral("/tmp/search-small-pages")), 4096, true},
+  };
+  for (Variant& variant : variants) {
+    SCOPED_TRACE(variant.name);
+    if (variant.madePageSize) {
+      ASSERT_TRUE(makeIndexFileWithPages(variant.repository, variant.madePageSize));
+    }
+    variant.index = SearchIndex::make(variant.repository, SearchCategory::message);
+    ASSERT_TRUE(variant.index);
+  }
+  // A new file takes larger pages; one made before keeps its own.
+  const auto pagesOf = [](const Variant& variant) { return pageSize(variant.index->database()->path()); };
+  EXPECT_GT(pagesOf(variants[0]), 4096);
+  EXPECT_EQ(pagesOf(variants[2]), 4096);
+
   for (size_t start = 0; start < documents.size(); start += 256) {
     const std::vector<IndexDatabase::Document> batch(
         documents.begin() + qsizetype(start),
         documents.begin() + qsizetype(std::min(start + 256, documents.size())));
-    EXPECT_EQ(single->addDocuments(batch, true), int(batch.size()));
-    if (start == 1024) bulk->beginBulkWrite();
-    EXPECT_EQ(bulk->addDocuments(batch, true), int(batch.size()));
-    if (start == 3072) {
-      single->flush();
-      bulk->flush();
+    for (const Variant& variant : variants) {
+      if (variant.bulk && start == 1024) variant.index->beginBulkWrite();
+      EXPECT_EQ(variant.index->addDocuments(batch, true), int(batch.size())) << variant.name;
+      if (start == 3072) variant.index->flush();
     }
   }
-  single->flush();
-  bulk->endBulkWrite();
+  for (const Variant& variant : variants)
+    variant.bulk ? variant.index->endBulkWrite() : variant.index->flush();
   const auto hits = [](const SearchIndex& index, const QString& query) {
     std::vector<IndexDatabase::Hit> all;
     const std::shared_ptr<IndexSearch> search = index.makeSearch(translatedQuery(query));
@@ -352,26 +406,29 @@ TEST(SearchIndexTests, ABulkWriteFindsWhatSingleAdditionsFind) {
                                QStringLiteral("777"),           QStringLiteral("a1"),
                                QStringLiteral("fix* OR walk2"), QStringLiteral("\"signed1 off\""),
                                QStringLiteral("late")};
+  const SearchIndex& single = *variants[0].index;
   const auto compare = [&] {
     for (const QString& query : queries) {
-      SCOPED_TRACE(query.toStdString());
-      const std::vector<IndexDatabase::Hit> expected = hits(*single, query);
-      const std::vector<IndexDatabase::Hit> found = hits(*bulk, query);
-      ASSERT_EQ(found.size(), expected.size());
-      for (size_t i = 0; i < found.size(); ++i) {
-        EXPECT_EQ(found[i].url, expected[i].url) << i;
-        EXPECT_FLOAT_EQ(found[i].score, expected[i].score) << i;
+      const std::vector<IndexDatabase::Hit> expected = hits(single, query);
+      for (size_t v = 1; v < variants.size(); ++v) {
+        SCOPED_TRACE(std::string(variants[v].name) + ": " + query.toStdString());
+        const std::vector<IndexDatabase::Hit> found = hits(*variants[v].index, query);
+        ASSERT_EQ(found.size(), expected.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+          EXPECT_EQ(found[i].url, expected[i].url) << i;
+          EXPECT_FLOAT_EQ(found[i].score, expected[i].score) << i;
+        }
       }
     }
   };
   compare();
-  EXPECT_FALSE(hits(*single, QStringLiteral("fix7")).empty());
-  for (SearchIndex* index : {single.get(), bulk.get()}) {
-    EXPECT_EQ(index->addDocuments(later, true), 2);
-    index->flush();
+  EXPECT_FALSE(hits(single, QStringLiteral("fix7")).empty());
+  for (const Variant& variant : variants) {
+    EXPECT_EQ(variant.index->addDocuments(later, true), 2) << variant.name;
+    variant.index->flush();
   }
   compare();
-  EXPECT_EQ(hits(*bulk, QStringLiteral("late")).size(), 1U);
+  EXPECT_EQ(hits(*variants[1].index, QStringLiteral("late")).size(), 1U);
 }
 
 TEST(SearchIndexTests, CategoriesShareOneFileAndADamagedFileIsReplaced) {
