@@ -142,6 +142,20 @@ void RepositoryWindowOpen(benchmark::State& state) {
 }
 BENCHMARK(RepositoryWindowOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What an open of a folder not yet open waits for before its walk can
+// start: libgit2's opening, and the graph copy checked and handed to it.
+void RepositoryWindowRepositoryMake(benchmark::State& state) {
+  const QUrl url = QUrl::fromLocalFile(bench::repository(bench::benchCommits()));
+  // The first one makes the copy.
+  if (!Repository::make(url, false)) return state.SkipWithError("the repository did not open");
+  for (auto _ : state) {
+    const std::shared_ptr<Repository> repository = Repository::make(url, false);
+    if (!repository) return state.SkipWithError("the repository did not open");
+    benchmark::DoNotOptimize(repository->commitGraph());
+  }
+}
+BENCHMARK(RepositoryWindowRepositoryMake)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void RepositoryWindowGitLogHead(benchmark::State& state) {
   const QString folder = bench::repository(bench::benchCommits());
   for (auto _ : state) {

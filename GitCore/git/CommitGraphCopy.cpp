@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace vantry {
@@ -199,6 +200,17 @@ QString objectsFolderOf(git_repository* repository) {
   return QDir::cleanPath(QFile::decodeName(commonFolder) + QStringLiteral("/objects"));
 }
 
+// libgit2's own reading of a copy, whose folder is laid out as an objects
+// folder; null when it refuses it. Its failure is read on the thread that
+// met it.
+LibGitHandle<git_commit_graph> openedByLibGit(const QString& path) {
+  const QByteArray copyObjects = QFile::encodeName(QFileInfo(QFileInfo(path).absolutePath()).absolutePath());
+  LibGitHandle<git_commit_graph> graph;
+  const int opened = git_commit_graph_open(out(graph), copyObjects.constData());
+  if (!LibGitError::succeeded(opened)) return {};
+  return graph;
+}
+
 }  // namespace
 
 std::optional<QByteArray> CommitGraphCopy::build(const QString& objectsFolder) {
@@ -245,28 +257,38 @@ std::optional<QString> CommitGraphCopy::walkedCopyPath(const QString& objectsFol
 std::shared_ptr<const CommitGraphFile> CommitGraphCopy::install(git_repository* repository) {
   const QString objectsFolder = objectsFolderOf(repository);
   if (objectsFolder.isEmpty()) return nullptr;
+  // Without a graph of git's, the one an earlier walk kept, if any; a
+  // damaged one is ignored and made again by the next whole walk.
   std::optional<QString> path = copyPath(objectsFolder);
+  const bool ofGits = path.has_value();
+  if (!ofGits) path = walkedCopyPath(objectsFolder);
+  if (!path) return nullptr;
+
+  // libgit2 hashes the whole copy as it opens it, as the check does: the two
+  // read a kept copy side by side, and it is handed over only when both
+  // pass.
+  LibGitHandle<git_commit_graph> graph;
   std::optional<CommitGraphFile> checked;
-  if (path) {
+  bool readByLibGit = QFile::exists(*path);
+  {
+    std::jthread opening;
+    if (readByLibGit) opening = std::jthread([&graph, &path] { graph = openedByLibGit(*path); });
     // A copy found in the cache is checked like any source before use.
     checked = readCopy(*path);
-    if (!checked) {
-      std::optional<QByteArray> copy = build(objectsFolder);
-      if (!copy || !keep(objectsFolder, *path, *copy, false)) return nullptr;
-      checked = CommitGraphFile::parse(std::move(*copy));
-    }
-  } else {
-    // Without a graph of git's, the one an earlier walk kept, if any; a
-    // damaged one is ignored and made again by the next whole walk.
-    path = walkedCopyPath(objectsFolder);
-    if (path) checked = readCopy(*path);
   }
-  if (!checked) return nullptr;
+  if (!checked) {
+    // What libgit2 made of a copy that failed the check goes unused.
+    graph.reset();
+    if (!ofGits) return nullptr;
+    std::optional<QByteArray> copy = build(objectsFolder);
+    if (!copy || !keep(objectsFolder, *path, *copy, false)) return nullptr;
+    checked = CommitGraphFile::parse(std::move(*copy));
+    if (!checked) return nullptr;
+    readByLibGit = false;
+  }
+  if (!readByLibGit) graph = openedByLibGit(*path);
+  if (!graph) return nullptr;
 
-  const QByteArray copyObjects = QFile::encodeName(QFileInfo(QFileInfo(*path).absolutePath()).absolutePath());
-  LibGitHandle<git_commit_graph> graph;
-  const int opened = git_commit_graph_open(out(graph), copyObjects.constData());
-  if (!LibGitError::succeeded(opened)) return nullptr;
   LibGitHandle<git_odb> database;
   const int found = git_repository_odb(out(database), repository);
   if (!LibGitError::succeeded(found)) return nullptr;
@@ -274,9 +296,9 @@ std::shared_ptr<const CommitGraphFile> CommitGraphCopy::install(git_repository* 
   if (!LibGitError::succeeded(set)) return nullptr;
   // The object database owns the graph now.
   graph.release();
-  // libgit2 hashes the whole file as it opens it, which leaves every page
-  // of its map resident beside the checked copy that answers our own
-  // reads, while its look-ups touch few pages again.
+  // libgit2's hash of the file leaves every page of its map resident beside
+  // the checked copy that answers our own reads, while its look-ups touch
+  // few pages again.
   platform::releaseMappedFilePages(*path);
   return std::make_shared<const CommitGraphFile>(std::move(*checked));
 }

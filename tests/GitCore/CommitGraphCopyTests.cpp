@@ -389,3 +389,74 @@ TEST(CommitGraphFile, RefusesBrokenContentsUnderAValidChecksum) {
     EXPECT_FALSE(CommitGraphFile::parse(resealed(bytes)));
   }
 }
+
+// libgit2 reads a kept copy while the copy is checked: one that fails the
+// check, even one libgit2 itself would take, is never left with libgit2,
+// and a copy of git's graph is made again.
+TEST(CommitGraphCopy, ACopyThatFailsItsCheckIsNeverLeftWithLibgit2) {
+  const auto flipped = [](QByteArray bytes) {
+    bytes[100] = char(bytes[100] ^ 0x40);
+    return bytes;
+  };
+  // libgit2 reads no generation, so it takes this one.
+  const auto generationAtItsParents = [](QByteArray bytes) {
+    const qsizetype commits = chunkStart(bytes, "CDAT");
+    const std::uint32_t count = wordAt(bytes, chunkStart(bytes, "OIDF") + 255 * 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const qsizetype at = commits + qsizetype(i) * 36;
+      const std::uint32_t parent = wordAt(bytes, at + 20);
+      if (parent == CommitGraphFile::kNoParent) continue;
+      const qsizetype parentGeneration = commits + qsizetype(parent) * 36 + 28;
+      setWord(bytes, at + 28, (wordAt(bytes, parentGeneration) & ~3u) | (wordAt(bytes, at + 28) & 3u));
+      break;
+    }
+    return resealed(bytes);
+  };
+  struct Case {
+    const char* name;
+    bool ofGits;
+    std::function<QByteArray(QByteArray)> damage;
+  };
+  const std::vector<Case> cases{
+      {"git's copy, a byte flipped", true, flipped},
+      {"git's copy, a generation broken under a valid checksum", true, generationAtItsParents},
+      {"a walk's copy, a byte flipped", false, flipped},
+      {"a walk's copy, a generation broken under a valid checksum", false, generationAtItsParents},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    History history(c.ofGits ? std::function<void(test::GitRepo&)>(writeWholeGraph) : [](test::GitRepo&) {});
+    const QStringList expected = history.gitOrder();
+    {
+      const std::shared_ptr<Repository> first = Repository::make(history.repo.url(), false);
+      ASSERT_TRUE(first);
+      if (!c.ofGits) {
+        walk(first);
+        CommitGraphCopy::waitUntilKept();
+      }
+    }
+    const std::optional<QString> path = c.ofGits ? CommitGraphCopy::copyPath(history.objects())
+                                                 : CommitGraphCopy::walkedCopyPath(history.objects());
+    ASSERT_TRUE(path);
+    const QByteArray good = readAll(*path);
+    ASSERT_TRUE(CommitGraphFile::parse(good));
+    const QByteArray damaged = c.damage(good);
+    ASSERT_NE(damaged, good);
+    writeAll(*path, damaged);
+    const QString copy = QFileInfo(*path).canonicalFilePath();
+
+    const std::shared_ptr<Repository> repository = Repository::make(history.repo.url(), false);
+    ASSERT_TRUE(repository);
+    if (c.ofGits) {
+      EXPECT_TRUE(repository->commitGraph());
+      EXPECT_EQ(readAll(*path), good);
+      // The damaged file was replaced: a map of it would be of a deleted one.
+      EXPECT_EQ(test::residentKilobytesOfMapsUnder(::getpid(), copy + S(" (deleted)")), -1);
+    } else {
+      EXPECT_FALSE(repository->commitGraph());
+      EXPECT_EQ(test::residentKilobytesOfMapsUnder(::getpid(), copy), -1);
+    }
+    EXPECT_EQ(walk(repository), expected);
+    CommitGraphCopy::waitUntilKept();
+  }
+}
