@@ -314,6 +314,19 @@ QByteArray resealed(QByteArray bytes) {
   return bytes;
 }
 
+// Gives the first commit with a parent that parent's generation, which the
+// walk's order relies on never happening.
+void setGenerationToItsParents(QByteArray& bytes, qsizetype commits, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const qsizetype at = commits + qsizetype(i) * 36;
+    const std::uint32_t parent = wordAt(bytes, at + 20);
+    if (parent == CommitGraphFile::kNoParent) continue;
+    const qsizetype parentGeneration = commits + qsizetype(parent) * 36 + 28;
+    setWord(bytes, at + 28, (wordAt(bytes, parentGeneration) & ~3u) | (wordAt(bytes, at + 28) & 3u));
+    return;
+  }
+}
+
 }  // namespace
 
 // A graph whose checksum is right but whose contents break the format is
@@ -370,16 +383,7 @@ TEST(CommitGraphFile, RefusesBrokenContentsUnderAValidChecksum) {
        }},
       // The walk trusts a child's generation to lie above its parents'.
       {"a child's generation no higher than its parent's",
-       [&](QByteArray& b) {
-         for (std::uint32_t i = 0; i < count; ++i) {
-           const qsizetype at = commits + qsizetype(i) * 36;
-           const std::uint32_t parent = wordAt(b, at + 20);
-           if (parent == CommitGraphFile::kNoParent) continue;
-           const qsizetype parentGeneration = commits + qsizetype(parent) * 36 + 28;
-           setWord(b, at + 28, (wordAt(b, parentGeneration) & ~3u) | (wordAt(b, at + 28) & 3u));
-           return;
-         }
-       }},
+       [&](QByteArray& b) { setGenerationToItsParents(b, commits, count); }},
   };
   for (const Breakage& breakage : breakages) {
     SCOPED_TRACE(breakage.name);
@@ -400,16 +404,8 @@ TEST(CommitGraphCopy, ACopyThatFailsItsCheckIsNeverLeftWithLibgit2) {
   };
   // libgit2 reads no generation, so it takes this one.
   const auto generationAtItsParents = [](QByteArray bytes) {
-    const qsizetype commits = chunkStart(bytes, "CDAT");
-    const std::uint32_t count = wordAt(bytes, chunkStart(bytes, "OIDF") + 255 * 4);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const qsizetype at = commits + qsizetype(i) * 36;
-      const std::uint32_t parent = wordAt(bytes, at + 20);
-      if (parent == CommitGraphFile::kNoParent) continue;
-      const qsizetype parentGeneration = commits + qsizetype(parent) * 36 + 28;
-      setWord(bytes, at + 28, (wordAt(bytes, parentGeneration) & ~3u) | (wordAt(bytes, at + 28) & 3u));
-      break;
-    }
+    setGenerationToItsParents(bytes, chunkStart(bytes, "CDAT"),
+                              wordAt(bytes, chunkStart(bytes, "OIDF") + 255 * 4));
     return resealed(bytes);
   };
   struct Case {
