@@ -1,6 +1,7 @@
 #include "GitCore/git/GenerationTopoWalk.h"
 
 #include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/GenerationTopoWalkStarts.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
 
@@ -11,12 +12,15 @@ namespace vantry {
 
 GenerationTopoWalk::GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> graph,
                                        git_repository* repository, const QList<OID>& starts, bool byTime,
-                                       QSet<OID> shallow)
+                                       QSet<OID> shallow, GenerationTopoWalkStarts* remembered,
+                                       QString rememberedFile)
     : m_graph(std::move(graph)),
       m_repository(repository),
       m_starts(starts),
       m_byTime(byTime),
       m_shallow(std::move(shallow)),
+      m_remembered(remembered),
+      m_rememberedFile(std::move(rememberedFile)),
       m_nodeOfPosition(m_graph ? m_graph->commitCount() : 0, kNoNode) {
   // The first count often reaches most of the graph (an old tag is a start
   // too): room for all of it at once, which a whole walk fills anyway.
@@ -151,34 +155,76 @@ void GenerationTopoWalk::start() {
   m_started = true;
   // libgit2 keeps one entry a commit, from its last push, in push order.
   std::vector<NodeIndex> starts;
+  std::vector<OID> ids;
   for (qsizetype i = m_starts.size() - 1; i >= 0; --i) {
     const NodeIndex index = nodeFor(m_starts[i]);
     if (m_nodes[index].indegree != 0) continue;
     m_nodes[index].indegree = 1;
     starts.push_back(index);
+    ids.push_back(m_starts[i]);
   }
   std::reverse(starts.begin(), starts.end());
+  std::reverse(ids.begin(), ids.end());
   m_starts.clear();
-  std::uint32_t lowest = kInfinity;
-  for (NodeIndex index : starts) {
-    queueForCounting(index);
-    lowest = std::min(lowest, m_nodes[index].generation);
-  }
-  countDownTo(lowest);
-  for (NodeIndex index : starts)
-    if (m_nodes[index].indegree == 1) heapInsert(index);
+  for (NodeIndex index : starts) queueForCounting(index);
+  const std::vector<bool> unreached = unreachedStarts(starts, ids);
+  for (std::size_t k = 0; k < starts.size(); ++k)
+    if (unreached[k]) heapInsert(starts[k]);
   // Without time libgit2 reverses its queue of starts, so that they come
   // out in the order they went in.
   if (!m_byTime) std::reverse(m_ready.begin(), m_ready.end());
 }
 
+std::vector<bool> GenerationTopoWalk::unreachedStarts(const std::vector<NodeIndex>& starts,
+                                                      const std::vector<OID>& ids) {
+  // A shallow clone's cut edges are no part of the graph's identity.
+  const bool rememberable = m_remembered && m_graph && m_shallow.isEmpty() && starts.size() > 1;
+  if (rememberable) {
+    if (std::optional<std::vector<bool>> found =
+            m_remembered->find(m_graph->checksum(), ids, m_rememberedFile)) {
+      // The starts other starts reach are counted as the walk comes down
+      // to them, like any other commit.
+      for (std::size_t k = 0; k < starts.size(); ++k)
+        if (!(*found)[k]) m_heldBack.push_back(starts[k]);
+      return std::move(*found);
+    }
+  }
+  std::uint32_t lowest = kInfinity;
+  for (NodeIndex index : starts) lowest = std::min(lowest, m_nodes[index].generation);
+  countDownTo(lowest);
+  std::vector<bool> unreached;
+  unreached.reserve(starts.size());
+  for (NodeIndex index : starts) unreached.push_back(m_nodes[index].indegree == 1);
+  // A parent that could not be read may be read next time, and reach a
+  // start then.
+  if (rememberable && !m_unreadParent)
+    m_remembered->remember({m_graph->checksum().toByteArray(), ids, unreached}, m_rememberedFile);
+  return unreached;
+}
+
+void GenerationTopoWalk::readyHeldBackStarts() {
+  if (m_heldBack.empty()) return;
+  // Counted down to them, the ones no commit left to give reaches have no
+  // child counted; a start readied here readies those it holds back in
+  // turn, as it is given.
+  std::uint32_t lowest = kInfinity;
+  for (NodeIndex index : m_heldBack) lowest = std::min(lowest, m_nodes[index].generation);
+  countDownTo(lowest);
+  for (NodeIndex index : std::exchange(m_heldBack, {}))
+    if (!m_nodes[index].given && m_nodes[index].indegree == 1) heapInsert(index);
+}
+
 std::optional<OID> GenerationTopoWalk::next() {
   if (!m_started) start();
+  if (m_ready.empty()) readyHeldBackStarts();
   if (m_ready.empty()) {
     if (m_unreadParent) throw *std::exchange(m_unreadParent, std::nullopt);
     return std::nullopt;
   }
   const NodeIndex index = heapPop();
+  m_nodes[index].given = true;
+  // A start a remembered answer readied is counted only now.
+  countDownTo(m_nodes[index].generation);
   const Node node = m_nodes[index];
   for (std::uint32_t k = 0; k < node.parentCount; ++k) {
     const NodeIndex parent = m_parents[node.firstParent + k];

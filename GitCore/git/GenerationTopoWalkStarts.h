@@ -1,0 +1,81 @@
+#pragma once
+
+#include "GitCore/git/OID.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class DispatchQueue;
+}
+
+namespace vantry {
+
+// Which of a topological walk's starts no other start reaches, remembered
+// for the graph the walk reads and the exact list of its starts: learning it
+// anew counts every commit down to the oldest start (git's oldest tag lies
+// near its roots), while the walk gives its first commits from the newest
+// ones. Reachability between commits never changes once they are written,
+// so an answer holds for as long as its graph and its starts are the same;
+// a moved branch or a new tag is another list, answered by a count again.
+//
+// Answers are kept in memory, the last few graphs' (a reopen or a refresh
+// in the same process), and in a file the caller names, one answer a file
+// (the next process). A file is used only when it is whole (its own
+// checksum), names the same graph and the same starts in the same order:
+// anything else is no answer, and the walk counts.
+//
+// Any thread; the file is written on a queue of the store's own.
+class GenerationTopoWalkStarts {
+ public:
+  struct Answer {
+    // The graph's own trailing checksum.
+    QByteArray graphChecksum;
+    // In the walk's order: each commit once.
+    std::vector<OID> starts;
+    // One for each start: no other start reaches it.
+    std::vector<bool> unreached;
+  };
+
+  GenerationTopoWalkStarts();
+  ~GenerationTopoWalkStarts();
+  GenerationTopoWalkStarts(const GenerationTopoWalkStarts&) = delete;
+  GenerationTopoWalkStarts& operator=(const GenerationTopoWalkStarts&) = delete;
+
+  // The process's store, which every walk of a repository window uses.
+  static GenerationTopoWalkStarts& shared();
+
+  // The remembered answer for `starts` over the graph, from memory, else
+  // from `file` (none when empty); none when neither holds it.
+  std::optional<std::vector<bool>> find(QByteArrayView graphChecksum, const std::vector<OID>& starts,
+                                        const QString& file);
+  // Keeps the answer in memory, and writes it to `file` (none when empty)
+  // on the store's queue; a file that cannot be written is left as it was.
+  void remember(Answer answer, const QString& file);
+  // Waits until every file remember() set out to write is written, or has
+  // failed to be.
+  void waitUntilKept();
+
+  // The file's bytes, and their reading back: none for bytes that are not
+  // a whole answer.
+  static QByteArray encode(const Answer& answer);
+  static std::optional<Answer> decode(QByteArrayView bytes);
+
+ private:
+  // How many graphs' answers memory holds: one a repository open at once.
+  static constexpr std::size_t kGraphsInMemory = 8;
+
+  std::mutex m_mutex;
+  // Most recently used last.
+  std::vector<Answer> m_answers;
+  std::unique_ptr<platform::DispatchQueue> m_keeping;
+};
+
+}  // namespace vantry
