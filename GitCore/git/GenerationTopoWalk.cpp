@@ -168,8 +168,10 @@ void GenerationTopoWalk::start() {
   m_starts.clear();
   for (NodeIndex index : starts) queueForCounting(index);
   const std::vector<bool> unreached = unreachedStarts(starts, ids);
+  // The others are counted as the walk comes down to them, like any other
+  // commit.
   for (std::size_t k = 0; k < starts.size(); ++k)
-    if (unreached[k]) heapInsert(starts[k]);
+    unreached[k] ? heapInsert(starts[k]) : m_heldBack.push_back(starts[k]);
   // Without time libgit2 reverses its queue of starts, so that they come
   // out in the order they went in.
   if (!m_byTime) std::reverse(m_ready.begin(), m_ready.end());
@@ -182,23 +184,88 @@ std::vector<bool> GenerationTopoWalk::unreachedStarts(const std::vector<NodeInde
   if (rememberable) {
     if (std::optional<std::vector<bool>> found =
             m_remembered->find(m_graph->checksum(), ids, m_rememberedFile)) {
-      // The starts other starts reach are counted as the walk comes down
-      // to them, like any other commit.
-      for (std::size_t k = 0; k < starts.size(); ++k)
-        if (!(*found)[k]) m_heldBack.push_back(starts[k]);
       return std::move(*found);
     }
   }
-  std::uint32_t lowest = kInfinity;
-  for (NodeIndex index : starts) lowest = std::min(lowest, m_nodes[index].generation);
-  countDownTo(lowest);
   std::vector<bool> unreached;
-  unreached.reserve(starts.size());
-  for (NodeIndex index : starts) unreached.push_back(m_nodes[index].indegree == 1);
+  bool complete = true;
+  if (m_graph) {
+    unreached = markUnreachedStarts(starts, complete);
+  } else {
+    std::uint32_t lowest = kInfinity;
+    for (NodeIndex index : starts) lowest = std::min(lowest, m_nodes[index].generation);
+    countDownTo(lowest);
+    unreached.reserve(starts.size());
+    for (NodeIndex index : starts) unreached.push_back(m_nodes[index].indegree == 1);
+    complete = !m_unreadParent;
+  }
   // A parent that could not be read may be read next time, and reach a
   // start then.
-  if (rememberable && !m_unreadParent)
+  if (rememberable && complete)
     m_remembered->remember({m_graph->checksum().toByteArray(), ids, unreached}, m_rememberedFile);
+  return unreached;
+}
+
+std::vector<bool> GenerationTopoWalk::markUnreachedStarts(const std::vector<NodeIndex>& starts,
+                                                          bool& complete) {
+  std::uint32_t lowest = kInfinity;
+  for (NodeIndex index : starts) lowest = std::min(lowest, m_nodes[index].generation);
+  // A commit is marked when a commit above it names it as a parent, so a
+  // start is marked only when another start reaches it. Below the oldest
+  // start's generation nothing can lead to a start.
+  std::vector<std::uint64_t> markedInGraph((std::size_t(m_graph->commitCount()) + 63) / 64);
+  std::vector<bool> markedOutside;
+  const auto isMarkedInGraph = [&](std::uint32_t position) {
+    return (markedInGraph[position / 64] >> (position % 64)) & 1;
+  };
+  std::vector<std::uint32_t> inGraph;
+  std::vector<NodeIndex> outside;
+  const auto markInGraph = [&](std::uint32_t position) {
+    if (isMarkedInGraph(position) || m_graph->generation(position) < lowest) return;
+    markedInGraph[position / 64] |= std::uint64_t(1) << (position % 64);
+    inGraph.push_back(position);
+  };
+  for (NodeIndex index : starts)
+    (m_nodes[index].inGraph ? inGraph.push_back(m_nodes[index].position) : outside.push_back(index));
+  // Commits newer than the graph first: none of the graph's has a parent
+  // outside it.
+  while (!outside.empty()) {
+    const NodeIndex index = outside.back();
+    outside.pop_back();
+    // nodeFor() may grow the list the parents are kept in.
+    const std::vector<OID> parents = m_outsideGraph[m_nodes[index].position].parents;
+    for (const OID& parent : parents) {
+      NodeIndex node;
+      try {
+        node = nodeFor(parent);
+      } catch (const LibGitError&) {
+        complete = false;
+        continue;
+      }
+      if (m_nodes[node].inGraph) {
+        markInGraph(m_nodes[node].position);
+        continue;
+      }
+      const std::uint32_t at = m_nodes[node].position;
+      if (markedOutside.size() <= at) markedOutside.resize(std::size_t(at) + 1);
+      if (markedOutside[at]) continue;
+      markedOutside[at] = true;
+      outside.push_back(node);
+    }
+  }
+  while (!inGraph.empty()) {
+    const std::uint32_t position = inGraph.back();
+    inGraph.pop_back();
+    m_graph->forEachParent(position, markInGraph);
+  }
+  std::vector<bool> unreached;
+  unreached.reserve(starts.size());
+  for (NodeIndex index : starts) {
+    const Node& node = m_nodes[index];
+    unreached.push_back(node.inGraph
+                            ? !isMarkedInGraph(node.position)
+                            : !(node.position < markedOutside.size() && markedOutside[node.position]));
+  }
   return unreached;
 }
 

@@ -44,10 +44,10 @@ class GenerationTopoWalk {
   // The graph, when there is one, must have passed CommitGraphFile's
   // checks, which order the generations along every edge. `shallow`: the
   // commits whose parents are not walked. `repository` is borrowed and must
-  // outlive the walk. `remembered` (borrowed, none for a count every time)
+  // outlive the walk. `remembered` (borrowed; none to learn it every time)
   // answers which starts no other start reaches, from memory or from
   // `rememberedFile`, for a walk with a graph and nothing shallow, and
-  // keeps the answer of a count.
+  // keeps an answer learnt anew.
   GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> graph, git_repository* repository,
                      const QList<OID>& starts, bool byTime, QSet<OID> shallow = {},
                      GenerationTopoWalkStarts* remembered = nullptr, QString rememberedFile = {});
@@ -92,11 +92,16 @@ class GenerationTopoWalk {
 
   void start();
   // Which of the starts no other start reaches: remembered, or learnt by
-  // counting every commit down to the oldest start.
+  // marking every commit down to the oldest start (without a graph, by
+  // counting them, which the first commit then needs anyway).
   std::vector<bool> unreachedStarts(const std::vector<NodeIndex>& starts, const std::vector<OID>& ids);
-  // Readies the starts a remembered answer held back that nothing gave:
-  // only a parent that could not be read, where the answer's count read
-  // one, leaves any.
+  // The marking: the commits other starts reach, down to the oldest start,
+  // without the nodes and counts the walk keeps. `complete` becomes false
+  // when a parent could not be read.
+  std::vector<bool> markUnreachedStarts(const std::vector<NodeIndex>& starts, bool& complete);
+  // Readies the held-back starts that nothing gave: only a parent that
+  // could not be read, where the remembered answer's walk read one, leaves
+  // any.
   void readyHeldBackStarts();
   NodeIndex nodeInGraph(std::uint32_t position);
   NodeIndex nodeFor(const OID& oid);
@@ -149,7 +154,8 @@ class GenerationTopoWalk {
   // every generation until the first count.
   std::uint64_t m_countedDownTo = std::uint64_t(kInfinity) + 1;
   std::vector<NodeIndex> m_ready;
-  // The starts a remembered answer said other starts reach.
+  // The starts other starts reach, by the answer the walk started from;
+  // each enters the ready commits once its last child is given.
   std::vector<NodeIndex> m_heldBack;
   std::optional<LibGitError> m_unreadParent;
 };

@@ -20,17 +20,17 @@ namespace vantry {
 
 // Which of a topological walk's starts no other start reaches, remembered
 // for the graph the walk reads and the exact list of its starts: learning it
-// anew counts every commit down to the oldest start (git's oldest tag lies
+// anew reads every commit down to the oldest start (git's oldest tag lies
 // near its roots), while the walk gives its first commits from the newest
 // ones. Reachability between commits never changes once they are written,
 // so an answer holds for as long as its graph and its starts are the same;
-// a moved branch or a new tag is another list, answered by a count again.
+// a moved branch or a new tag is another list, learnt anew.
 //
 // Answers are kept in memory, the last few graphs' (a reopen or a refresh
 // in the same process), and in a file the caller names, one answer a file
 // (the next process). A file is used only when it is whole (its own
 // checksum), names the same graph and the same starts in the same order:
-// anything else is no answer, and the walk counts.
+// anything else is no answer, and the walk learns it anew.
 //
 // Any thread; the file is written on a queue of the store's own.
 class GenerationTopoWalkStarts {

@@ -49,7 +49,7 @@ class RevWalkClient {
 // shallow clone, whose roots end the walk as if they had no parents. Which
 // of its starts no other start reaches is remembered for the repository
 // (GenerationTopoWalkStarts), so that a walk from the same starts again
-// gives its first commit without first counting down to the oldest. Such a
+// gives its first commit without first reading down to the oldest. Such a
 // walk of a repository without a commit-graph reads a graph of its own
 // first (CommitGraphCopy::forWalk), unless the repository was opened not to
 // read one. Every other walk is libgit2's, which reads the whole history

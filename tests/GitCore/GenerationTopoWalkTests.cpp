@@ -358,7 +358,7 @@ TEST(GenerationTopoWalk, KeepsTheWalkersRules) {
 
 // With many starts (every reference and commits pushed directly, repeats
 // among them) and dates that tie, the walk gives libgit2's order whether the
-// answer to which starts no other start reaches is counted (none kept), in
+// answer to which starts no other start reaches is learnt anew (none kept), in
 // memory, in the file only (another process), or in a file that is stale
 // (another graph's) or damaged, which are counted anew and replaced.
 TEST(GenerationTopoWalk, GivesLibgit2sOrderWithTheStartsAnswerKeptOrNot) {
@@ -465,7 +465,8 @@ TEST(GenerationTopoWalk, KeepsLibgit2sOrderAsTheStartsChange) {
 // A commit outside the graph lost after an answer was kept cuts the lane
 // through it: the starts the answer says only that lane reaches are still
 // given, with their history, each commit once, and the loss after them, as
-// a count would; a count that met the loss keeps no answer.
+// a walk that learns the answer anew does; one that met the loss keeps no
+// answer.
 TEST(GenerationTopoWalk, AKeptAnswerLeavesNoCommitOutWhenACommitIsLost) {
   GeneratedHistory history(5, 80, Dates::increasing);
   history.writeGraphOfFirst(80);
