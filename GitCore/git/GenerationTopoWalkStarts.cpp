@@ -122,8 +122,11 @@ std::optional<std::vector<bool>> GenerationTopoWalkStarts::find(QByteArrayView g
 void GenerationTopoWalkStarts::remember(Answer answer, const QString& file) {
   if (!file.isEmpty()) {
     m_keeping->async([file, bytes = encode(answer)] {
+      // The starts name the repository's commits: its folder is the
+      // user's alone, as the graph copies' is.
       const QString folder = QFileInfo(file).absolutePath();
       if (!QDir().mkpath(folder)) return;
+      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
       // Only a whole file replaces the one there: a reader sees either. One
       // that cannot be written costs the next process a count, nothing more.
       try {
@@ -134,9 +137,11 @@ void GenerationTopoWalkStarts::remember(Answer answer, const QString& file) {
     });
   }
   std::lock_guard guard(m_mutex);
-  std::erase_if(m_answers, [&](const Answer& kept) { return kept.graphChecksum == answer.graphChecksum; });
+  std::erase_if(m_answers, [&](const Answer& kept) {
+    return kept.graphChecksum == answer.graphChecksum && kept.starts == answer.starts;
+  });
   m_answers.push_back(std::move(answer));
-  if (m_answers.size() > kGraphsInMemory) m_answers.erase(m_answers.begin());
+  if (m_answers.size() > kAnswersInMemory) m_answers.erase(m_answers.begin());
 }
 
 void GenerationTopoWalkStarts::waitUntilKept() {

@@ -26,9 +26,9 @@ namespace vantry {
 // so an answer holds for as long as its graph and its starts are the same;
 // a moved branch or a new tag is another list, learnt anew.
 //
-// Answers are kept in memory, the last few graphs' (a reopen or a refresh
-// in the same process), and in a file the caller names, one answer a file
-// (the next process). A file is used only when it is whole (its own
+// Answers are kept in memory, the last few of them (a reopen or a refresh
+// in the same process, a filter of the same history), and in a file the
+// caller names, one answer a file (the next process). A file is used only when it is whole (its own
 // checksum), names the same graph and the same starts in the same order:
 // anything else is no answer, and the walk learns it anew.
 //
@@ -69,8 +69,10 @@ class GenerationTopoWalkStarts {
   static std::optional<Answer> decode(QByteArrayView bytes);
 
  private:
-  // How many graphs' answers memory holds: one a repository open at once.
-  static constexpr std::size_t kGraphsInMemory = 8;
+  // How many answers memory holds: a few repositories open at once, each
+  // with its history and a filter or two of other starts; 20 KB each for a
+  // thousand references.
+  static constexpr std::size_t kAnswersInMemory = 8;
 
   std::mutex m_mutex;
   // Most recently used last.

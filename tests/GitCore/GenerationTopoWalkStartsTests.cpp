@@ -123,23 +123,30 @@ TEST(GenerationTopoWalkStarts, FindsAnAnswerOnlyForItsGraphAndStarts) {
   EXPECT_FALSE(store.find(answer.graphChecksum, answer.starts, file));
 }
 
-// Memory keeps the answers of the last few graphs, one answer a graph: a new
-// list of starts over a graph replaces that graph's answer.
-TEST(GenerationTopoWalkStarts, KeepsOneAnswerForEachOfTheLastGraphs) {
+// Memory keeps the last few answers, whatever their graphs: another list of
+// starts over a graph keeps the first list's answer too, and the answer
+// used longest ago goes first.
+TEST(GenerationTopoWalkStarts, KeepsTheLastAnswersInMemory) {
   std::mt19937 random(11);
   GenerationTopoWalkStarts store;
   std::vector<Answer> answers;
-  for (int k = 0; k < 12; ++k) {
+  for (int k = 0; k < 8; ++k) {
     answers.push_back(generatedAnswer(random, 5));
+    // Half of them over one graph.
+    if (k % 2 == 1) answers.back().graphChecksum = answers.front().graphChecksum;
     store.remember(answers.back(), {});
   }
-  for (std::size_t k = 0; k < answers.size(); ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(store.find(answers[k].graphChecksum, answers[k].starts, {}).has_value(), k >= 4);
-  }
-  Answer moved = generatedAnswer(random, 5);
-  moved.graphChecksum = answers.back().graphChecksum;
-  store.remember(moved, {});
-  EXPECT_FALSE(store.find(answers.back().graphChecksum, answers.back().starts, {}));
-  EXPECT_EQ(store.find(moved.graphChecksum, moved.starts, {}), moved.unreached);
+  for (const Answer& answer : answers)
+    EXPECT_EQ(store.find(answer.graphChecksum, answer.starts, {}), answer.unreached);
+  // The first is the one used longest ago once the second is asked again.
+  ASSERT_TRUE(store.find(answers[1].graphChecksum, answers[1].starts, {}));
+  ASSERT_TRUE(store.find(answers[0].graphChecksum, answers[0].starts, {}));
+  store.remember(generatedAnswer(random, 5), {});
+  EXPECT_FALSE(store.find(answers[2].graphChecksum, answers[2].starts, {}));
+  EXPECT_TRUE(store.find(answers[0].graphChecksum, answers[0].starts, {}));
+  EXPECT_TRUE(store.find(answers[1].graphChecksum, answers[1].starts, {}));
+  // The same answer again takes one place.
+  store.remember(answers[3], {});
+  store.remember(answers[3], {});
+  EXPECT_TRUE(store.find(answers[4].graphChecksum, answers[4].starts, {}));
 }
