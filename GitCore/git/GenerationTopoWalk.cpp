@@ -22,8 +22,7 @@ GenerationTopoWalk::GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> gr
       m_remembered(remembered),
       m_rememberedFile(std::move(rememberedFile)),
       m_nodeOfPosition(m_graph ? m_graph->commitCount() : 0, kNoNode) {
-  // The first count often reaches most of the graph (an old tag is a start
-  // too): room for all of it at once, which a whole walk fills anyway.
+  // Room for all of the graph at once, which a whole walk fills.
   m_nodes.reserve(m_nodeOfPosition.size());
   m_parents.reserve(m_nodeOfPosition.size() + m_nodeOfPosition.size() / 4);
 }
@@ -290,7 +289,7 @@ std::optional<OID> GenerationTopoWalk::next() {
   }
   const NodeIndex index = heapPop();
   m_nodes[index].given = true;
-  // A start a remembered answer readied is counted only now.
+  // A start is ready before any count: it is counted only now.
   countDownTo(m_nodes[index].generation);
   const Node node = m_nodes[index];
   for (std::uint32_t k = 0; k < node.parentCount; ++k) {

@@ -1,7 +1,7 @@
 #include "GitCore/git/GenerationTopoWalkStarts.h"
 
 #include "GitCore/git/CommitGraphFile.h"
-#include "platform/DispatchQueue.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/FileWriter.h"
 
 #include <QCryptographicHash>
@@ -36,13 +36,25 @@ std::optional<QByteArray> readFile(const QString& path) {
   return file.readAll();
 }
 
+void write(const QString& file, const QByteArray& bytes) {
+  // The starts name the repository's commits: its folder is the user's
+  // alone, as the graph copies' is.
+  const QString folder = QFileInfo(file).absolutePath();
+  if (!QDir().mkpath(folder)) return;
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // Only a whole file replaces the one there: a reader sees either. One
+  // that cannot be written costs the next process a walk down to the
+  // oldest start, nothing more.
+  try {
+    platform::FileWriter::write(file, bytes);
+  } catch (const platform::FileWriteError&) {
+    return;
+  }
+}
+
 }  // namespace
 
-GenerationTopoWalkStarts::GenerationTopoWalkStarts()
-    : m_keeping(std::make_unique<platform::DispatchQueue>(
-          QStringLiteral("com.quendar.GitCore.GenerationTopoWalkStarts"))) {}
-
-GenerationTopoWalkStarts::~GenerationTopoWalkStarts() = default;
+GenerationTopoWalkStarts::~GenerationTopoWalkStarts() { waitUntilKept(); }
 
 GenerationTopoWalkStarts& GenerationTopoWalkStarts::shared() {
   // Never destroyed: walks on other threads may still ask it at exit.
@@ -121,19 +133,18 @@ std::optional<std::vector<bool>> GenerationTopoWalkStarts::find(QByteArrayView g
 
 void GenerationTopoWalkStarts::remember(Answer answer, const QString& file) {
   if (!file.isEmpty()) {
-    m_keeping->async([file, bytes = encode(answer)] {
-      // The starts name the repository's commits: its folder is the
-      // user's alone, as the graph copies' is.
-      const QString folder = QFileInfo(file).absolutePath();
-      if (!QDir().mkpath(folder)) return;
-      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-      // Only a whole file replaces the one there: a reader sees either. One
-      // that cannot be written costs the next process a count, nothing more.
-      try {
-        platform::FileWriter::write(file, bytes);
-      } catch (const platform::FileWriteError&) {
-        return;
-      }
+    {
+      std::lock_guard guard(m_mutex);
+      ++m_writing;
+    }
+    // Off the walk's thread, which is about to give its first commits.
+    platform::runOnPool(platform::CancellationToken(), [this, file, bytes = encode(answer)] {
+      write(file, bytes);
+      // Told under the lock, which a waiting destructor needs before it
+      // can end the store.
+      std::lock_guard guard(m_mutex);
+      --m_writing;
+      m_written.notify_all();
     });
   }
   std::lock_guard guard(m_mutex);
@@ -145,7 +156,8 @@ void GenerationTopoWalkStarts::remember(Answer answer, const QString& file) {
 }
 
 void GenerationTopoWalkStarts::waitUntilKept() {
-  m_keeping->sync([] {});
+  std::unique_lock lock(m_mutex);
+  m_written.wait(lock, [this] { return m_writing == 0; });
 }
 
 }  // namespace vantry

@@ -6,15 +6,11 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <condition_variable>
 #include <cstddef>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
-
-namespace platform {
-class DispatchQueue;
-}
 
 namespace vantry {
 
@@ -32,7 +28,7 @@ namespace vantry {
 // checksum), names the same graph and the same starts in the same order:
 // anything else is no answer, and the walk learns it anew.
 //
-// Any thread; the file is written on a queue of the store's own.
+// Any thread; files are written on the shared pool.
 class GenerationTopoWalkStarts {
  public:
   struct Answer {
@@ -44,7 +40,8 @@ class GenerationTopoWalkStarts {
     std::vector<bool> unreached;
   };
 
-  GenerationTopoWalkStarts();
+  GenerationTopoWalkStarts() = default;
+  // Waits for the files it is writing.
   ~GenerationTopoWalkStarts();
   GenerationTopoWalkStarts(const GenerationTopoWalkStarts&) = delete;
   GenerationTopoWalkStarts& operator=(const GenerationTopoWalkStarts&) = delete;
@@ -57,7 +54,8 @@ class GenerationTopoWalkStarts {
   std::optional<std::vector<bool>> find(QByteArrayView graphChecksum, const std::vector<OID>& starts,
                                         const QString& file);
   // Keeps the answer in memory, and writes it to `file` (none when empty)
-  // on the store's queue; a file that cannot be written is left as it was.
+  // off the calling thread; a file that cannot be written is left as it
+  // was.
   void remember(Answer answer, const QString& file);
   // Waits until every file remember() set out to write is written, or has
   // failed to be.
@@ -77,7 +75,8 @@ class GenerationTopoWalkStarts {
   std::mutex m_mutex;
   // Most recently used last.
   std::vector<Answer> m_answers;
-  std::unique_ptr<platform::DispatchQueue> m_keeping;
+  int m_writing = 0;
+  std::condition_variable m_written;
 };
 
 }  // namespace vantry
