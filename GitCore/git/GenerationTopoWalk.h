@@ -52,9 +52,11 @@ class GenerationTopoWalk {
                      const QList<OID>& starts, bool byTime, QSet<OID> shallow = {},
                      GenerationTopoWalkStarts* remembered = nullptr, QString rememberedFile = {});
 
-  // The next commit; none at the end. The first call reads as deep as the
-  // starts need. Throws LibGitError when a start cannot be read, and in
-  // place of the end when a parent could not be.
+  // The next commit; none at the end. The first call reads the graph's
+  // rows down to the oldest start, unless which starts no other start
+  // reaches is remembered (without a graph, it reads the whole history).
+  // Throws LibGitError when a start cannot be read, and in place of the end
+  // when a parent could not be.
   std::optional<OID> next();
 
  private:
