@@ -7,6 +7,10 @@
 // rows of git's own graph of every branch and tag, which without a
 // commit-graph file git, like the window, draws only once it has read the
 // whole history. Offscreen, at the window's own size.
+#include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/GenerationTopoWalk.h"
+#include "GitCore/git/GenerationTopoWalkStarts.h"
+#include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/history/CommitRowItem.h"
 #include "GitCore/repository/RepositoryController.h"
@@ -31,6 +35,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <optional>
@@ -155,6 +160,70 @@ void RepositoryWindowRepositoryMake(benchmark::State& state) {
   }
 }
 BENCHMARK(RepositoryWindowRepositoryMake)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The history walk's part of an open: from the window's starts (HEAD, every
+// branch, remote branch and tag) to its first 100 commits, with the answer
+// to which starts no other start reaches counted (0), read from the file a
+// walk of another process kept (1), or remembered in this process (2).
+void RepositoryWindowWalkStart(benchmark::State& state) {
+  const std::shared_ptr<Repository> repository =
+      Repository::make(QUrl::fromLocalFile(bench::repository(bench::benchCommits())), false);
+  if (!repository || !repository->commitGraph()) return state.SkipWithError("the repository has no graph");
+  QList<OID> starts;
+  repository->withLock([&] {
+    git_oid head;
+    if (git_reference_name_to_id(&head, repository->handle(), "HEAD") == 0) starts.append(OID(head));
+    for (const char* glob : {"refs/heads/*", "refs/remotes/*", "refs/tags/*"}) {
+      LibGitHandle<git_reference_iterator> iterator;
+      if (git_reference_iterator_glob_new(out(iterator), repository->handle(), glob) != 0) continue;
+      for (;;) {
+        LibGitHandle<git_reference> reference;
+        if (git_reference_next(out(reference), iterator.get()) != 0) break;
+        LibGitHandle<git_object> commit;
+        if (git_reference_peel(out(commit), reference.get(), GIT_OBJECT_COMMIT) == 0)
+          starts.append(OID(*git_object_id(commit.get())));
+      }
+    }
+    git_error_clear();
+  });
+  const int answer = int(state.range(0));
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("walk-starts"));
+  GenerationTopoWalkStarts remembered;
+  const auto walk = [&](GenerationTopoWalkStarts* store) {
+    GenerationTopoWalk topological(repository->commitGraph(), repository->handle(), starts, true, {}, store,
+                                   answer == 1 ? file : QString());
+    int given = 0;
+    while (given < 100 && topological.next()) ++given;
+    return given;
+  };
+  // Untimed: the answer for the file and for memory.
+  walk(&remembered);
+  remembered.waitUntilKept();
+  int given = 0;
+  for (auto _ : state) {
+    if (answer == 1) {
+      state.PauseTiming();
+      std::optional<GenerationTopoWalkStarts> store(std::in_place);
+      state.ResumeTiming();
+      given = walk(&*store);
+      state.PauseTiming();
+      store.reset();
+      state.ResumeTiming();
+    } else {
+      given = walk(answer == 2 ? &remembered : nullptr);
+    }
+  }
+  state.counters["starts"] = double(starts.size());
+  state.counters["commits"] = given;
+}
+BENCHMARK(RepositoryWindowWalkStart)
+    ->ArgName("answer")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void RepositoryWindowGitLogHead(benchmark::State& state) {
   const QString folder = bench::repository(bench::benchCommits());

@@ -326,6 +326,14 @@ std::shared_ptr<const CommitGraphFile> CommitGraphCopy::forWalk(git_repository* 
   return std::make_shared<const CommitGraphFile>(std::move(*made));
 }
 
+std::optional<QString> CommitGraphCopy::walkStartsPath(git_repository* repository) {
+  const QString objectsFolder = objectsFolderOf(repository);
+  if (objectsFolder.isEmpty()) return std::nullopt;
+  // Outside every copy's folder, which a new copy removes: the file names
+  // the graph its answer holds for.
+  return repositoryCacheFolder(objectsFolder) + QStringLiteral("/walk-starts");
+}
+
 void CommitGraphCopy::waitUntilKept() {
   keepingQueue().sync([] {});
 }

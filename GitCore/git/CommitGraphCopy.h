@@ -60,6 +60,11 @@ class CommitGraphCopy {
   // CommitGraphBuilder). The repository is only read, without its lock.
   static std::shared_ptr<const CommitGraphFile> forWalk(git_repository* repository, const QList<OID>& starts);
 
+  // The file a topological walk of the repository keeps which of its starts
+  // no other start reaches (GenerationTopoWalkStarts), beside the copies;
+  // none when the repository's folder is not known.
+  static std::optional<QString> walkStartsPath(git_repository* repository);
+
   // Waits until every copy forWalk() set out to keep is written, or has
   // failed to be.
   static void waitUntilKept();

@@ -1,6 +1,7 @@
 #include "GitCore/git/GenerationTopoWalk.h"
 
 #include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/GenerationTopoWalkStarts.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
 
@@ -11,15 +12,17 @@ namespace vantry {
 
 GenerationTopoWalk::GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> graph,
                                        git_repository* repository, const QList<OID>& starts, bool byTime,
-                                       QSet<OID> shallow)
+                                       QSet<OID> shallow, GenerationTopoWalkStarts* remembered,
+                                       QString rememberedFile)
     : m_graph(std::move(graph)),
       m_repository(repository),
       m_starts(starts),
       m_byTime(byTime),
       m_shallow(std::move(shallow)),
+      m_remembered(remembered),
+      m_rememberedFile(std::move(rememberedFile)),
       m_nodeOfPosition(m_graph ? m_graph->commitCount() : 0, kNoNode) {
-  // The first count often reaches most of the graph (an old tag is a start
-  // too): room for all of it at once, which a whole walk fills anyway.
+  // Room for all of the graph at once, which a whole walk fills.
   m_nodes.reserve(m_nodeOfPosition.size());
   m_parents.reserve(m_nodeOfPosition.size() + m_nodeOfPosition.size() / 4);
 }
@@ -151,34 +154,143 @@ void GenerationTopoWalk::start() {
   m_started = true;
   // libgit2 keeps one entry a commit, from its last push, in push order.
   std::vector<NodeIndex> starts;
+  std::vector<OID> ids;
   for (qsizetype i = m_starts.size() - 1; i >= 0; --i) {
     const NodeIndex index = nodeFor(m_starts[i]);
     if (m_nodes[index].indegree != 0) continue;
     m_nodes[index].indegree = 1;
     starts.push_back(index);
+    ids.push_back(m_starts[i]);
   }
   std::reverse(starts.begin(), starts.end());
+  std::reverse(ids.begin(), ids.end());
   m_starts.clear();
-  std::uint32_t lowest = kInfinity;
-  for (NodeIndex index : starts) {
-    queueForCounting(index);
-    lowest = std::min(lowest, m_nodes[index].generation);
-  }
-  countDownTo(lowest);
-  for (NodeIndex index : starts)
-    if (m_nodes[index].indegree == 1) heapInsert(index);
+  for (NodeIndex index : starts) queueForCounting(index);
+  const std::vector<bool> unreached = unreachedStarts(starts, ids);
+  // The others are counted as the walk comes down to them, like any other
+  // commit.
+  for (std::size_t k = 0; k < starts.size(); ++k)
+    unreached[k] ? heapInsert(starts[k]) : m_heldBack.push_back(starts[k]);
   // Without time libgit2 reverses its queue of starts, so that they come
   // out in the order they went in.
   if (!m_byTime) std::reverse(m_ready.begin(), m_ready.end());
 }
 
+std::vector<bool> GenerationTopoWalk::unreachedStarts(const std::vector<NodeIndex>& starts,
+                                                      const std::vector<OID>& ids) {
+  // A shallow clone's cut edges are no part of the graph's identity.
+  const bool rememberable = m_remembered && m_graph && m_shallow.isEmpty() && starts.size() > 1;
+  if (rememberable) {
+    if (std::optional<std::vector<bool>> found =
+            m_remembered->find(m_graph->checksum(), ids, m_rememberedFile)) {
+      return std::move(*found);
+    }
+  }
+  std::vector<bool> unreached;
+  bool complete = true;
+  if (m_graph) {
+    unreached = markUnreachedStarts(starts, complete);
+  } else {
+    std::uint32_t lowest = kInfinity;
+    for (NodeIndex index : starts) lowest = std::min(lowest, m_nodes[index].generation);
+    countDownTo(lowest);
+    unreached.reserve(starts.size());
+    for (NodeIndex index : starts) unreached.push_back(m_nodes[index].indegree == 1);
+    complete = !m_unreadParent;
+  }
+  // A parent that could not be read may be read next time, and reach a
+  // start then.
+  if (rememberable && complete)
+    m_remembered->remember({m_graph->checksum().toByteArray(), ids, unreached}, m_rememberedFile);
+  return unreached;
+}
+
+std::vector<bool> GenerationTopoWalk::markUnreachedStarts(const std::vector<NodeIndex>& starts,
+                                                          bool& complete) {
+  std::uint32_t lowest = kInfinity;
+  for (NodeIndex index : starts) lowest = std::min(lowest, m_nodes[index].generation);
+  // A commit is marked when a commit above it names it as a parent, so a
+  // start is marked only when another start reaches it. Below the oldest
+  // start's generation nothing can lead to a start.
+  std::vector<std::uint64_t> markedInGraph((std::size_t(m_graph->commitCount()) + 63) / 64);
+  std::vector<bool> markedOutside;
+  const auto isMarkedInGraph = [&](std::uint32_t position) {
+    return (markedInGraph[position / 64] >> (position % 64)) & 1;
+  };
+  std::vector<std::uint32_t> inGraph;
+  std::vector<NodeIndex> outside;
+  const auto markInGraph = [&](std::uint32_t position) {
+    if (isMarkedInGraph(position) || m_graph->generation(position) < lowest) return;
+    markedInGraph[position / 64] |= std::uint64_t(1) << (position % 64);
+    inGraph.push_back(position);
+  };
+  for (NodeIndex index : starts)
+    (m_nodes[index].inGraph ? inGraph.push_back(m_nodes[index].position) : outside.push_back(index));
+  // Commits newer than the graph first: none of the graph's has a parent
+  // outside it.
+  while (!outside.empty()) {
+    const NodeIndex index = outside.back();
+    outside.pop_back();
+    // nodeFor() may grow the list the parents are kept in.
+    const std::vector<OID> parents = m_outsideGraph[m_nodes[index].position].parents;
+    for (const OID& parent : parents) {
+      NodeIndex node;
+      try {
+        node = nodeFor(parent);
+      } catch (const LibGitError&) {
+        complete = false;
+        continue;
+      }
+      if (m_nodes[node].inGraph) {
+        markInGraph(m_nodes[node].position);
+        continue;
+      }
+      const std::uint32_t at = m_nodes[node].position;
+      if (markedOutside.size() <= at) markedOutside.resize(std::size_t(at) + 1);
+      if (markedOutside[at]) continue;
+      markedOutside[at] = true;
+      outside.push_back(node);
+    }
+  }
+  while (!inGraph.empty()) {
+    const std::uint32_t position = inGraph.back();
+    inGraph.pop_back();
+    m_graph->forEachParent(position, markInGraph);
+  }
+  std::vector<bool> unreached;
+  unreached.reserve(starts.size());
+  for (NodeIndex index : starts) {
+    const Node& node = m_nodes[index];
+    unreached.push_back(node.inGraph
+                            ? !isMarkedInGraph(node.position)
+                            : !(node.position < markedOutside.size() && markedOutside[node.position]));
+  }
+  return unreached;
+}
+
+void GenerationTopoWalk::readyHeldBackStarts() {
+  if (m_heldBack.empty()) return;
+  // Counted down to them, the ones no commit left to give reaches have no
+  // child counted; a start readied here readies those it holds back in
+  // turn, as it is given.
+  std::uint32_t lowest = kInfinity;
+  for (NodeIndex index : m_heldBack) lowest = std::min(lowest, m_nodes[index].generation);
+  countDownTo(lowest);
+  for (NodeIndex index : std::exchange(m_heldBack, {}))
+    if (!m_nodes[index].given && m_nodes[index].indegree == 1) heapInsert(index);
+}
+
 std::optional<OID> GenerationTopoWalk::next() {
   if (!m_started) start();
+  if (m_ready.empty()) readyHeldBackStarts();
   if (m_ready.empty()) {
     if (m_unreadParent) throw *std::exchange(m_unreadParent, std::nullopt);
     return std::nullopt;
   }
   const NodeIndex index = heapPop();
+  m_nodes[index].given = true;
+  // A start is ready before any count: it is counted only now.
+  countDownTo(m_nodes[index].generation);
   const Node node = m_nodes[index];
   for (std::uint32_t k = 0; k < node.parentCount; ++k) {
     const NodeIndex parent = m_parents[node.firstParent + k];

@@ -19,6 +19,7 @@
 namespace vantry {
 
 class CommitGraphFile;
+class GenerationTopoWalkStarts;
 
 // The commits reachable from a set of starts in topological order, with or
 // without time, exactly as libgit2 gives them (no commit before all its
@@ -43,13 +44,19 @@ class GenerationTopoWalk {
   // The graph, when there is one, must have passed CommitGraphFile's
   // checks, which order the generations along every edge. `shallow`: the
   // commits whose parents are not walked. `repository` is borrowed and must
-  // outlive the walk.
+  // outlive the walk. `remembered` (borrowed; none to learn it every time)
+  // answers which starts no other start reaches, from memory or from
+  // `rememberedFile`, for a walk with a graph and nothing shallow, and
+  // keeps an answer learnt anew.
   GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> graph, git_repository* repository,
-                     const QList<OID>& starts, bool byTime, QSet<OID> shallow = {});
+                     const QList<OID>& starts, bool byTime, QSet<OID> shallow = {},
+                     GenerationTopoWalkStarts* remembered = nullptr, QString rememberedFile = {});
 
-  // The next commit; none at the end. The first call reads as deep as the
-  // starts need. Throws LibGitError when a start cannot be read, and in
-  // place of the end when a parent could not be.
+  // The next commit; none at the end. The first call reads the graph's
+  // rows down to the oldest start, unless which starts no other start
+  // reaches is remembered (without a graph, it reads the whole history).
+  // Throws LibGitError when a start cannot be read, and in place of the end
+  // when a parent could not be.
   std::optional<OID> next();
 
  private:
@@ -71,6 +78,7 @@ class GenerationTopoWalk {
     // counted and not yet given.
     std::int32_t indegree = 0;
     bool queuedForCounting = false;
+    bool given = false;
   };
   using NodeIndex = std::uint32_t;
 
@@ -85,6 +93,18 @@ class GenerationTopoWalk {
   };
 
   void start();
+  // Which of the starts no other start reaches: remembered, or learnt by
+  // marking every commit down to the oldest start (without a graph, by
+  // counting them, which the first commit then needs anyway).
+  std::vector<bool> unreachedStarts(const std::vector<NodeIndex>& starts, const std::vector<OID>& ids);
+  // The marking: the commits other starts reach, down to the oldest start,
+  // without the nodes and counts the walk keeps. `complete` becomes false
+  // when a parent could not be read.
+  std::vector<bool> markUnreachedStarts(const std::vector<NodeIndex>& starts, bool& complete);
+  // Readies the held-back starts that nothing gave: only a parent that
+  // could not be read, where the remembered answer's walk read one, leaves
+  // any.
+  void readyHeldBackStarts();
   NodeIndex nodeInGraph(std::uint32_t position);
   NodeIndex nodeFor(const OID& oid);
   OID oidOf(NodeIndex node) const;
@@ -110,6 +130,8 @@ class GenerationTopoWalk {
   QList<OID> m_starts;
   bool m_byTime;
   QSet<OID> m_shallow;
+  GenerationTopoWalkStarts* m_remembered;
+  QString m_rememberedFile;
   bool m_started = false;
 
   std::vector<Node> m_nodes;
@@ -134,6 +156,9 @@ class GenerationTopoWalk {
   // every generation until the first count.
   std::uint64_t m_countedDownTo = std::uint64_t(kInfinity) + 1;
   std::vector<NodeIndex> m_ready;
+  // The starts other starts reach, by the answer the walk started from;
+  // each enters the ready commits once its last child is given.
+  std::vector<NodeIndex> m_heldBack;
   std::optional<LibGitError> m_unreadParent;
 };
 

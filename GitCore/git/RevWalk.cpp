@@ -3,6 +3,7 @@
 #include "GitCore/git/CommitGraphCopy.h"
 #include "GitCore/git/CommitGraphFile.h"
 #include "GitCore/git/GenerationTopoWalk.h"
+#include "GitCore/git/GenerationTopoWalkStarts.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 
@@ -309,7 +310,8 @@ std::optional<OID> RevWalk::unlockedNext(const RevWalkClient* caller) {
       m_walkGraph = graph;
       m_generationWalk = std::make_unique<GenerationTopoWalk>(
           std::move(graph), m_repository->handle(), m_starts, m_sorting.contains(RevWalkOptions::time()),
-          std::move(shallow));
+          std::move(shallow), &GenerationTopoWalkStarts::shared(),
+          CommitGraphCopy::walkStartsPath(m_repository->handle()).value_or(QString()));
       m_starts.clear();
     }
   }

@@ -46,7 +46,10 @@ class RevWalkClient {
 // A topological order (with or without time) of a repository with a
 // commit-graph and nothing hidden is found a commit at a time
 // (GenerationTopoWalk), in exactly libgit2's order; so is that order of a
-// shallow clone, whose roots end the walk as if they had no parents. Such a
+// shallow clone, whose roots end the walk as if they had no parents. Which
+// of its starts no other start reaches is remembered for the repository
+// (GenerationTopoWalkStarts), so that a walk from the same starts again
+// gives its first commit without first reading down to the oldest. Such a
 // walk of a repository without a commit-graph reads a graph of its own
 // first (CommitGraphCopy::forWalk), unless the repository was opened not to
 // read one. Every other walk is libgit2's, which reads the whole history

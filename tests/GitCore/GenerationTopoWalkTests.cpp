@@ -1,12 +1,15 @@
 #include "GitCore/git/CommitGraphFile.h"
 #include "GitCore/git/GenerationTopoWalk.h"
+#include "GitCore/git/GenerationTopoWalkStarts.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
 #include "tests/GitCore/GitFixture.h"
 #include "tests/common/TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,25 @@ class GeneratedHistory {
   void writeGraphOfFirst(int count) {
     QStringList input = m_shas.mid(0, count);
     runGit({S("commit-graph"), S("write"), S("--stdin-commits")}, input.join(QLatin1Char('\n')).toUtf8());
+  }
+
+  // A commit on `parents` (shas) dated `date`, written loose.
+  QString addCommit(const QStringList& parents, std::int64_t date) {
+    QByteArray record = "reset refs/imported/new\ncommit refs/imported/new\ncommitter C <c@example.com> " +
+                        QByteArray::number(date) + " +0000\ndata 2\nn\n";
+    for (qsizetype k = 0; k < parents.size(); ++k)
+      record += (k == 0 ? "from " : "merge ") + parents[k].toLatin1() + "\n";
+    runGit({S("fast-import"), S("--quiet")}, record + "\n");
+    return repo.git({S("rev-parse"), S("refs/imported/new")});
+  }
+
+  // The commits every reference names, in the references' order.
+  QStringList referencedCommits() {
+    return repo.git({S("for-each-ref"), S("--format=%(objectname)")}).split(QLatin1Char('\n'));
+  }
+
+  QString objectPath(const QString& sha) const {
+    return repo.path() + S("/.git/objects/") + sha.left(2) + QLatin1Char('/') + sha.mid(2);
   }
 
   const QStringList& shas() const { return m_shas; }
@@ -168,6 +190,47 @@ qsizetype firstDifference(const QStringList& a, const QStringList& b) {
   for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k)
     if (a[k] != b[k]) return k;
   return a.size() == b.size() ? -1 : std::min(a.size(), b.size());
+}
+
+QList<OID> oids(const QStringList& shas) {
+  QList<OID> list;
+  for (const QString& sha : shas) list.append(*OID::fromUnsafeRawValue(sha));
+  return list;
+}
+
+// libgit2's own walk from `starts`, pushed in order.
+QStringList libgitWalk(const QUrl& url, const QList<OID>& starts, bool byTime) {
+  const std::shared_ptr<Repository> repository = Repository::make(url, false, false);
+  RevWalk walk(repository);
+  auto client = std::make_shared<Consumer>();
+  walk.setSorting(
+      byTime ? RevWalkOptions::topological() | RevWalkOptions::time() : RevWalkOptions::topological(),
+      client);
+  for (const OID& start : starts) walk.push(start);
+  QStringList ids;
+  while (const std::optional<OID> oid = walk.next(client.get())) ids.append(oid->rawValue());
+  return ids;
+}
+
+// The walk of the repository's graph from `starts`, asking `store`.
+QStringList generationWalk(const std::shared_ptr<Repository>& repository, const QList<OID>& starts,
+                           bool byTime, GenerationTopoWalkStarts* store, const QString& file) {
+  GenerationTopoWalk walk(repository->commitGraph(), repository->handle(), starts, byTime, {}, store, file);
+  QStringList ids;
+  while (const std::optional<OID> oid = walk.next()) ids.append(oid->rawValue());
+  return ids;
+}
+
+std::optional<GenerationTopoWalkStarts::Answer> keptAnswer(const QString& file) {
+  QFile kept(file);
+  if (!kept.open(QIODevice::ReadOnly)) return std::nullopt;
+  return GenerationTopoWalkStarts::decode(kept.readAll());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
 }
 
 struct GraphCase {
@@ -291,4 +354,163 @@ TEST(GenerationTopoWalk, KeepsTheWalkersRules) {
   EXPECT_TRUE(drain().isEmpty());
 
   EXPECT_THROW(walk.pushReference(S("refs/tags/tree-tag")), LibGitError);
+}
+
+// With many starts (every reference and commits pushed directly, repeats
+// among them) and dates that tie, the walk gives libgit2's order whether the
+// answer to which starts no other start reaches is learnt anew (none kept), in
+// memory, in the file only (another process), or in a file that is stale
+// (another graph's) or damaged, which are counted anew and replaced.
+TEST(GenerationTopoWalk, GivesLibgit2sOrderWithTheStartsAnswerKeptOrNot) {
+  struct DatesCase {
+    const char* name;
+    Dates dates;
+  };
+  const std::vector<DatesCase> datesCases{{"few equal dates", Dates::fewEqual},
+                                          {"one date for all", Dates::allEqual},
+                                          {"clock skew", Dates::skewed}};
+  constexpr int kCommits = 200;
+  const std::vector<GraphCase> graphCases{{"graph of all", kCommits},
+                                          {"graph of the older half", kCommits / 2}};
+  std::uint32_t seed = 300;
+  for (const DatesCase& datesCase : datesCases) {
+    for (const GraphCase& graphCase : graphCases) {
+      SCOPED_TRACE(testing::Message() << datesCase.name << ", " << graphCase.name << ", seed " << seed);
+      GeneratedHistory history(seed, kCommits, datesCase.dates);
+      history.writeGraphOfFirst(graphCase.graphOf);
+      std::mt19937 random(seed++);
+      QStringList shas = history.referencedCommits();
+      for (int k = 0; k < 40; ++k) shas.append(history.shas()[qsizetype(random() % kCommits)]);
+      const QList<OID> starts = oids(shas);
+      const std::shared_ptr<Repository> repository = Repository::make(history.url(), false);
+      ASSERT_TRUE(repository->commitGraph());
+      const QByteArray graphChecksum = repository->commitGraph()->checksum().toByteArray();
+      for (const bool byTime : {true, false}) {
+        SCOPED_TRACE(byTime ? "by time" : "without time");
+        const QStringList expected = libgitWalk(history.url(), starts, byTime);
+        ASSERT_FALSE(expected.isEmpty());
+        QTemporaryDir folder;
+        const QString file = folder.filePath(S("walk-starts"));
+        const auto walkWithNewStore = [&] {
+          GenerationTopoWalkStarts store;
+          const QStringList walked = generationWalk(repository, starts, byTime, &store, file);
+          store.waitUntilKept();
+          return walked;
+        };
+
+        EXPECT_EQ(firstDifference(generationWalk(repository, starts, byTime, nullptr, {}), expected), -1);
+        GenerationTopoWalkStarts store;
+        EXPECT_EQ(firstDifference(generationWalk(repository, starts, byTime, &store, file), expected), -1)
+            << "kept nowhere";
+        store.waitUntilKept();
+        const std::optional<GenerationTopoWalkStarts::Answer> kept = keptAnswer(file);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->graphChecksum, graphChecksum);
+        EXPECT_GT(std::count(kept->unreached.begin(), kept->unreached.end(), false), 0);
+        EXPECT_EQ(firstDifference(generationWalk(repository, starts, byTime, &store, file), expected), -1)
+            << "kept in memory";
+        EXPECT_EQ(firstDifference(walkWithNewStore(), expected), -1) << "kept in the file";
+
+        GenerationTopoWalkStarts::Answer stale = *kept;
+        stale.graphChecksum[3] = char(stale.graphChecksum[3] ^ 0x40);
+        writeFile(file, GenerationTopoWalkStarts::encode(stale));
+        EXPECT_EQ(firstDifference(walkWithNewStore(), expected), -1) << "stale";
+        ASSERT_TRUE(keptAnswer(file));
+        EXPECT_EQ(keptAnswer(file)->graphChecksum, graphChecksum);
+
+        QByteArray damaged = GenerationTopoWalkStarts::encode(*kept);
+        // Among the answer's bits.
+        damaged[damaged.size() - 21] = char(damaged[damaged.size() - 21] ^ 0x01);
+        writeFile(file, damaged);
+        EXPECT_EQ(firstDifference(walkWithNewStore(), expected), -1) << "damaged";
+        EXPECT_TRUE(keptAnswer(file));
+      }
+    }
+  }
+}
+
+// A window's walk from the same references keeps libgit2's order when
+// they change after its answer was kept: a branch moved, a new tag, new
+// commits outside the graph (dated like older ones), one reaching another.
+TEST(GenerationTopoWalk, KeepsLibgit2sOrderAsTheStartsChange) {
+  constexpr int kCommits = 200;
+  GeneratedHistory history(91, kCommits, Dates::fewEqual);
+  history.writeGraphOfFirst(kCommits);
+  const QStringList extra{history.shas()[30], history.shas()[150]};
+  const auto expectSameOrder = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const QStringList expected = historyWalk(Repository::make(history.url(), false, false), extra);
+    ASSERT_FALSE(expected.isEmpty());
+    const std::shared_ptr<Repository> repository = Repository::make(history.url(), false);
+    ASSERT_TRUE(repository->commitGraph());
+    EXPECT_EQ(firstDifference(historyWalk(repository, extra), expected), -1);
+    // Again, now that the answer is kept.
+    EXPECT_EQ(firstDifference(historyWalk(repository, extra), expected), -1);
+    EXPECT_EQ(firstDifference(historyWalk(repository, extra, 20), expected.mid(0, 20)), -1);
+  };
+  expectSameOrder("as made");
+  history.repo.git({S("update-ref"), S("refs/heads/b0"), history.shas()[60]});
+  expectSameOrder("a branch moved");
+  history.repo.git({S("update-ref"), S("refs/tags/new-tag"), history.shas()[10]});
+  expectSameOrder("a new tag");
+  constexpr std::int64_t kTiedDate = 1700000000 + 60;
+  const QString outside = history.addCommit({history.shas()[120]}, kTiedDate);
+  history.repo.git({S("update-ref"), S("refs/heads/outside"), outside});
+  expectSameOrder("a new start outside the graph");
+  const QString merge = history.addCommit({history.repo.head(), outside}, kTiedDate);
+  history.repo.git({S("update-ref"), S("refs/heads/merged"), merge});
+  expectSameOrder("a start outside the graph reaching another");
+}
+
+// A commit outside the graph lost after an answer was kept cuts the lane
+// through it: the starts the answer says only that lane reaches are still
+// given, with their history, each commit once, and the loss after them, as
+// a walk that learns the answer anew does; one that met the loss keeps no
+// answer.
+TEST(GenerationTopoWalk, AKeptAnswerLeavesNoCommitOutWhenACommitIsLost) {
+  GeneratedHistory history(5, 80, Dates::increasing);
+  history.writeGraphOfFirst(80);
+  const QString below = history.addCommit({history.repo.head()}, 1700000000 + 60 * 100);
+  const QString lost = history.addCommit({below}, 1700000000 + 60 * 101);
+  const QString top = history.addCommit({lost}, 1700000000 + 60 * 102);
+  const QList<OID> starts = oids({top, below, history.shas()[20]});
+  const std::shared_ptr<Repository> repository = Repository::make(history.url(), false);
+  ASSERT_TRUE(repository->commitGraph());
+  QTemporaryDir folder;
+  const QString file = folder.filePath(S("walk-starts"));
+  GenerationTopoWalkStarts store;
+  const QStringList whole = generationWalk(repository, starts, true, &store, file);
+  ASSERT_EQ(whole.mid(0, 3), QStringList({top, lost, below}));
+  ASSERT_TRUE(
+      store.find(repository->commitGraph()->checksum(), std::vector<OID>(starts.begin(), starts.end()), {}));
+  ASSERT_TRUE(QFile::remove(history.objectPath(lost)));
+  // One that never read the commit it lost.
+  const std::shared_ptr<Repository> damaged = Repository::make(history.url(), false);
+
+  const auto walkUntilTheLoss = [&](GenerationTopoWalkStarts* asked, const QString& keptIn) {
+    GenerationTopoWalk walk(damaged->commitGraph(), damaged->handle(), starts, true, {}, asked, keptIn);
+    QStringList ids;
+    try {
+      while (const std::optional<OID> oid = walk.next()) ids.append(oid->rawValue());
+      ADD_FAILURE() << "the loss was not reported";
+    } catch (const LibGitError&) {
+    }
+    return ids;
+  };
+  QStringList withoutLost = whole;
+  withoutLost.removeAll(lost);
+  QStringList remembered = walkUntilTheLoss(&store, file);
+  EXPECT_EQ(remembered.size(), withoutLost.size());
+  EXPECT_EQ(remembered.first(), top);
+  std::sort(remembered.begin(), remembered.end());
+  std::sort(withoutLost.begin(), withoutLost.end());
+  EXPECT_EQ(remembered, withoutLost);
+
+  GenerationTopoWalkStarts fresh;
+  QStringList counted = walkUntilTheLoss(&fresh, folder.filePath(S("other")));
+  EXPECT_EQ(counted.size(), withoutLost.size());
+  fresh.waitUntilKept();
+  EXPECT_FALSE(
+      fresh.find(repository->commitGraph()->checksum(), std::vector<OID>(starts.begin(), starts.end()), {}));
+  EXPECT_FALSE(QFile::exists(folder.filePath(S("other"))));
 }
