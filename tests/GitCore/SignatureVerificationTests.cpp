@@ -227,6 +227,30 @@ TEST(SignatureVerificationTests, TheLimitOfPendingCommitsStartsABackgroundFlush)
   EXPECT_EQ(resolver->cachedStatus(oids.first())->kind(), Kind::good);
 }
 
+// The request's delivery is the resolver's last owner: the resolver goes on
+// the thread of its own status queue, which must neither wait for itself
+// nor leave anything of it behind once the shared pool is idle.
+TEST(SignatureVerificationTests, AResolverLastOwnedByItsDeliveryGoesOnceItHasAnswered) {
+  setGpgFeature(true);
+  FakeGit git;
+  SignedRepo fixture;
+  const OID oid = fixture.signedCommits(1).first();
+  auto owned = std::make_shared<int>(0);
+  const std::weak_ptr<int> held = owned;
+  std::weak_ptr<Repository> weak = fixture.repository;
+  auto resolver = CommitSignatureResolver::make([weak, owned = std::move(owned)] { return weak.lock(); });
+  std::optional<CodeSignatureStatus> answer;
+  resolver->requestSignature(oid, [&](const OID&, const CodeSignatureStatus& status) { answer = status; });
+  ASSERT_TRUE(test::waitUntil([&] { return !git.runs().isEmpty(); }, std::chrono::seconds(20)));
+  resolver.reset();
+  EXPECT_FALSE(held.expired());
+  git.open();
+  ASSERT_TRUE(test::pumpMainUntil([&] { return answer.has_value(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(answer->kind(), Kind::good);
+  ASSERT_TRUE(test::pumpMainUntil([&] { return held.expired(); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(test::pumpMainUntilPoolIdle(std::chrono::seconds(20)));
+}
+
 TEST(SignatureVerificationTests, UnmatchedOutputMakesTheBatchUnsigned) {
   setGpgFeature(true);
   FakeGit git;
