@@ -110,6 +110,39 @@ struct FakeGit {
   }
 };
 
+// A GnuPG home of its own, reached through a gpg that names it. The home is
+// handed to each child rather than put in this process's environment: the
+// discoveries of git and gpg read that environment on their own threads,
+// and changing it under them can crash them.
+struct TemporaryGnupg {
+  // Short, for the agent's socket path.
+  QTemporaryDir home{QStringLiteral("/tmp/vantry-gpg-XXXXXX")};
+  QTemporaryDir folder;
+  QString program = folder.filePath(S("gpg"));
+
+  TemporaryGnupg() {
+    QFile::setPermissions(home.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile file(program);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\nGNUPGHOME='%1'\nexport GNUPGHOME\nexec gpg \"$@\"\n")
+                   .arg(home.path())
+                   .toUtf8());
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  ~TemporaryGnupg() {
+    QProcess agent;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(S("GNUPGHOME"), home.path());
+    agent.setProcessEnvironment(environment);
+    agent.start(S("gpgconf"), {S("--kill"), S("gpg-agent")});
+    agent.waitForFinished();
+  }
+
+  int run(const QStringList& arguments) const { return QProcess::execute(program, arguments); }
+};
+
 QList<qsizetype> batchSizes(const CommitSignatureResolver& resolver) {
   QList<qsizetype> sizes;
   for (const QList<OID>& batch : resolver.queuedBatches()) sizes << batch.size();
@@ -318,24 +351,20 @@ TEST(SignatureVerificationTests, ACheckThatHangsIsStoppedAndAnswersUnknown) {
 TEST(SignatureVerificationTests, CommitSignedWithATemporaryKeyIsGood) {
   setGpgFeature(true);
   GitBinaryManager::shared().setSelectedBinaryPath(std::nullopt);
-  QTemporaryDir gnupgHome(QStringLiteral("/tmp/vantry-gpg-XXXXXX"));
-  QFile::setPermissions(gnupgHome.path(),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  qputenv("GNUPGHOME", gnupgHome.path().toUtf8());
-  struct StopAgent {
-    ~StopAgent() {
-      QProcess::execute(QStringLiteral("gpgconf"), {QStringLiteral("--kill"), QStringLiteral("gpg-agent")});
-      qunsetenv("GNUPGHOME");
-    }
-  } stopAgent;
-  ASSERT_EQ(QProcess::execute(
-                S("gpg"), {S("--batch"), S("--quiet"), S("--passphrase"), QString(), S("--quick-gen-key"),
-                           S("Temporary Signer <signer@example.com>"), S("ed25519"), S("sign"), S("never")}),
+  TemporaryGnupg gnupg;
+  ASSERT_EQ(gnupg.run({S("--batch"), S("--quiet"), S("--passphrase"), QString(), S("--quick-gen-key"),
+                       S("Temporary Signer <signer@example.com>"), S("ed25519"), S("sign"), S("never")}),
             0);
+  GPGBinaryManager::shared().setFirstBinaryPath(gnupg.program);
+  struct RestoreGpg {
+    ~RestoreGpg() { GPGBinaryManager::shared().setFirstBinaryPath(std::nullopt); }
+  } restoreGpg;
+  ASSERT_EQ(GPGBinaryManager::shared().firstBinaryPath(), gnupg.program);
 
   SignedRepo fixture;
-  fixture.repo.git({S("-c"), S("gpg.program=gpg"), S("-c"), S("user.signingkey=signer@example.com"),
-                    S("commit"), S("-q"), S("--allow-empty"), S("-S"), S("-m"), S("signed")});
+  fixture.repo.git({S("-c"), S("gpg.program=") + gnupg.program, S("-c"),
+                    S("user.signingkey=signer@example.com"), S("commit"), S("-q"), S("--allow-empty"),
+                    S("-S"), S("-m"), S("signed")});
   const OID oid = *OID::fromUnsafeRawValue(fixture.repo.head());
   const auto resolver = fixture.resolver();
   QFuture<CodeSignatureStatus> future = resolver->resolve(oid);
