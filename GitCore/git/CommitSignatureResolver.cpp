@@ -6,12 +6,11 @@
 #include "GitCore/git/Process.h"
 #include "GitCore/git/Repository.h"
 #include "Utilities/Feature.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/Operation.h"
 
 #include <QProcessEnvironment>
 #include <QPromise>
-
-#include <thread>
 
 namespace vantry {
 
@@ -74,11 +73,14 @@ CommitSignatureResolver::CommitSignatureResolver(RepositoryProvider repositoryPr
 
 CommitSignatureResolver::~CommitSignatureResolver() {
   // The last owner may be an operation of these queues, whose destruction
-  // waits for their operations: let them go on a thread of their own.
-  std::thread([queue = std::move(m_queue), statusQueue = std::move(m_statusQueue)]() mutable {
-    queue.reset();
-    statusQueue.reset();
-  }).detach();
+  // waits for their operations: they go on the shared pool, which the
+  // process waits for before it ends, so that no thread of theirs outlives
+  // the objects it uses.
+  platform::runOnPool(platform::CancellationToken(),
+                      [queue = std::move(m_queue), statusQueue = std::move(m_statusQueue)]() mutable {
+                        queue.reset();
+                        statusQueue.reset();
+                      });
 }
 
 bool CommitSignatureResolver::commitHasNoSignature(const OID& oid) const {

@@ -37,7 +37,10 @@ double blendExponent(double heightDifference, double textHeight) {
 std::optional<double> followY(const PaneMetrics& follower, const std::optional<QRectF>& segmentRect,
                               double fraction, double ratio, double heightDifference) {
   const double half = (follower.visibleHeight - follower.bottomInset) * 0.5;
-  const double linear = (follower.textHeight - half) * ratio + half;
+  // The centre of the pane scrolled so that ratio() reads `ratio` back: a
+  // follower whose text matches the driver's then lands where the driver
+  // is at every ratio, and the blend never moves its rows off the driver's.
+  const double linear = (follower.textHeight - follower.visibleHeight + follower.bottomInset) * ratio + half;
   double y = linear - half - follower.topInset;
   if (segmentRect) {
     const double target = segmentRect->y() + segmentRect->height() * fraction;

@@ -23,6 +23,20 @@ using vantry::test::S;
 
 void setGpgFeature(bool on) { platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), on); }
 
+// Writes an executable script through a child of its own. A child that
+// another thread of this process forks while this process holds a file open
+// for writing keeps it open until its exec, and running the file meanwhile
+// fails as busy; the discoveries of git and gpg fork on their own threads.
+void writeScript(const QString& path, const QString& body) {
+  QProcess writer;
+  writer.start(S("/bin/sh"), {S("-c"), S("cat > \"$1\" && chmod 700 \"$1\""), S("sh"), path});
+  ASSERT_TRUE(writer.waitForStarted());
+  writer.write(body.toUtf8());
+  writer.closeWriteChannel();
+  ASSERT_TRUE(writer.waitForFinished());
+  ASSERT_EQ(writer.exitCode(), 0) << path.toStdString();
+}
+
 // A repository with one plain commit and commits that carry a (fake)
 // signature header, which is all the libgit2 test looks at.
 struct SignedRepo {
@@ -71,27 +85,22 @@ struct FakeGit {
   QString mode = folder.filePath(S("mode"));
 
   FakeGit() {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("#!/bin/sh\n"
-                              "if [ \"$1\" = --version ]; then echo 'git version 9.9.9'; exit 0; fi\n"
-                              "echo \"$*\" >> '%1'\n"
-                              "while [ ! -e '%2' ]; do sleep 0.02; done\n"
-                              "raw=0\n"
-                              "for arg in \"$@\"; do\n"
-                              "  if [ $raw = 1 ]; then\n"
-                              "    printf '[GNUPG:] NEWSIG\\r\\n[GNUPG:] GOODSIG K%%s Fake Signer "
-                              "<fake@example.com>\\n' \"$arg\" >&2\n"
-                              "    printf '[GNUPG:] TRUST_ULTIMATE 0 pgp\\n\\n' >&2\n"
-                              "    if grep -q mismatch '%3' 2>/dev/null; then exit 1; fi\n"
-                              "  fi\n"
-                              "  [ \"$arg\" = --raw ] && raw=1\n"
-                              "done\n"
-                              "exit 0\n")
-                   .arg(calls, gate, mode)
-                   .toUtf8());
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeScript(path, QStringLiteral("#!/bin/sh\n"
+                                     "if [ \"$1\" = --version ]; then echo 'git version 9.9.9'; exit 0; fi\n"
+                                     "echo \"$*\" >> '%1'\n"
+                                     "while [ ! -e '%2' ]; do sleep 0.02; done\n"
+                                     "raw=0\n"
+                                     "for arg in \"$@\"; do\n"
+                                     "  if [ $raw = 1 ]; then\n"
+                                     "    printf '[GNUPG:] NEWSIG\\r\\n[GNUPG:] GOODSIG K%%s Fake Signer "
+                                     "<fake@example.com>\\n' \"$arg\" >&2\n"
+                                     "    printf '[GNUPG:] TRUST_ULTIMATE 0 pgp\\n\\n' >&2\n"
+                                     "    if grep -q mismatch '%3' 2>/dev/null; then exit 1; fi\n"
+                                     "  fi\n"
+                                     "  [ \"$arg\" = --raw ] && raw=1\n"
+                                     "done\n"
+                                     "exit 0\n")
+                          .arg(calls, gate, mode));
     GitBinaryManager::shared().setSelectedBinaryPath(path);
     EXPECT_EQ(GitBinaryManager::shared().selectedBinaryPath(), path);
   }
@@ -108,6 +117,35 @@ struct FakeGit {
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   }
+};
+
+// A GnuPG home of its own, reached through a gpg that names it. The home is
+// handed to each child rather than put in this process's environment: the
+// discoveries of git and gpg read that environment on their own threads,
+// and changing it under them can crash them.
+struct TemporaryGnupg {
+  // Short, for the agent's socket path.
+  QTemporaryDir home{QStringLiteral("/tmp/vantry-gpg-XXXXXX")};
+  QTemporaryDir folder;
+  QString program = folder.filePath(S("gpg"));
+
+  TemporaryGnupg() {
+    QFile::setPermissions(home.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeScript(
+        program,
+        QStringLiteral("#!/bin/sh\nGNUPGHOME='%1'\nexport GNUPGHOME\nexec gpg \"$@\"\n").arg(home.path()));
+  }
+  ~TemporaryGnupg() {
+    QProcess agent;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(S("GNUPGHOME"), home.path());
+    agent.setProcessEnvironment(environment);
+    agent.start(S("gpgconf"), {S("--kill"), S("gpg-agent")});
+    agent.waitForFinished();
+  }
+
+  int run(const QStringList& arguments) const { return QProcess::execute(program, arguments); }
 };
 
 QList<qsizetype> batchSizes(const CommitSignatureResolver& resolver) {
@@ -227,6 +265,30 @@ TEST(SignatureVerificationTests, TheLimitOfPendingCommitsStartsABackgroundFlush)
   EXPECT_EQ(resolver->cachedStatus(oids.first())->kind(), Kind::good);
 }
 
+// The request's delivery is the resolver's last owner: the resolver goes on
+// the thread of its own status queue, which must neither wait for itself
+// nor leave anything of it behind once the shared pool is idle.
+TEST(SignatureVerificationTests, AResolverLastOwnedByItsDeliveryGoesOnceItHasAnswered) {
+  setGpgFeature(true);
+  FakeGit git;
+  SignedRepo fixture;
+  const OID oid = fixture.signedCommits(1).first();
+  auto owned = std::make_shared<int>(0);
+  const std::weak_ptr<int> held = owned;
+  std::weak_ptr<Repository> weak = fixture.repository;
+  auto resolver = CommitSignatureResolver::make([weak, owned = std::move(owned)] { return weak.lock(); });
+  std::optional<CodeSignatureStatus> answer;
+  resolver->requestSignature(oid, [&](const OID&, const CodeSignatureStatus& status) { answer = status; });
+  ASSERT_TRUE(test::waitUntil([&] { return !git.runs().isEmpty(); }, std::chrono::seconds(20)));
+  resolver.reset();
+  EXPECT_FALSE(held.expired());
+  git.open();
+  ASSERT_TRUE(test::pumpMainUntil([&] { return answer.has_value(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(answer->kind(), Kind::good);
+  ASSERT_TRUE(test::pumpMainUntil([&] { return held.expired(); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(test::pumpMainUntilPoolIdle(std::chrono::seconds(20)));
+}
+
 TEST(SignatureVerificationTests, UnmatchedOutputMakesTheBatchUnsigned) {
   setGpgFeature(true);
   FakeGit git;
@@ -264,15 +326,8 @@ TEST(SignatureVerificationTests, ACheckThatHangsIsStoppedAndAnswersUnknown) {
   // A gpg that names its version and then never answers git.
   QTemporaryDir folder;
   const QString gpg = folder.filePath(S("gpg"));
-  {
-    QFile file(gpg);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "#!/bin/sh\nif [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; exit 0; fi\n"
-        "exec sleep 60\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
+  writeScript(gpg, S("#!/bin/sh\nif [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; exit 0; fi\n"
+                     "exec sleep 60\n"));
   GPGBinaryManager::shared().setFirstBinaryPath(gpg);
   struct RestoreGpg {
     ~RestoreGpg() { GPGBinaryManager::shared().setFirstBinaryPath(std::nullopt); }
@@ -294,24 +349,20 @@ TEST(SignatureVerificationTests, ACheckThatHangsIsStoppedAndAnswersUnknown) {
 TEST(SignatureVerificationTests, CommitSignedWithATemporaryKeyIsGood) {
   setGpgFeature(true);
   GitBinaryManager::shared().setSelectedBinaryPath(std::nullopt);
-  QTemporaryDir gnupgHome(QStringLiteral("/tmp/vantry-gpg-XXXXXX"));
-  QFile::setPermissions(gnupgHome.path(),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  qputenv("GNUPGHOME", gnupgHome.path().toUtf8());
-  struct StopAgent {
-    ~StopAgent() {
-      QProcess::execute(QStringLiteral("gpgconf"), {QStringLiteral("--kill"), QStringLiteral("gpg-agent")});
-      qunsetenv("GNUPGHOME");
-    }
-  } stopAgent;
-  ASSERT_EQ(QProcess::execute(
-                S("gpg"), {S("--batch"), S("--quiet"), S("--passphrase"), QString(), S("--quick-gen-key"),
-                           S("Temporary Signer <signer@example.com>"), S("ed25519"), S("sign"), S("never")}),
+  TemporaryGnupg gnupg;
+  ASSERT_EQ(gnupg.run({S("--batch"), S("--quiet"), S("--passphrase"), QString(), S("--quick-gen-key"),
+                       S("Temporary Signer <signer@example.com>"), S("ed25519"), S("sign"), S("never")}),
             0);
+  GPGBinaryManager::shared().setFirstBinaryPath(gnupg.program);
+  struct RestoreGpg {
+    ~RestoreGpg() { GPGBinaryManager::shared().setFirstBinaryPath(std::nullopt); }
+  } restoreGpg;
+  ASSERT_EQ(GPGBinaryManager::shared().firstBinaryPath(), gnupg.program);
 
   SignedRepo fixture;
-  fixture.repo.git({S("-c"), S("gpg.program=gpg"), S("-c"), S("user.signingkey=signer@example.com"),
-                    S("commit"), S("-q"), S("--allow-empty"), S("-S"), S("-m"), S("signed")});
+  fixture.repo.git({S("-c"), S("gpg.program=") + gnupg.program, S("-c"),
+                    S("user.signingkey=signer@example.com"), S("commit"), S("-q"), S("--allow-empty"),
+                    S("-S"), S("-m"), S("signed")});
   const OID oid = *OID::fromUnsafeRawValue(fixture.repo.head());
   const auto resolver = fixture.resolver();
   QFuture<CodeSignatureStatus> future = resolver->resolve(oid);

@@ -121,4 +121,50 @@ TEST_F(ChangeReveal, TheThreePanesOfAMergeShowTheChangeOnOneLine) {
   }
 }
 
+// Panes of one height: a conflict of one line on each side is one
+// placeholder line in the middle. Opened at its first conflict, stepped to
+// the next and scrolled from there, the three panes show every row at one
+// height; the followers must not drift off the driver wherever they scroll
+// partly by ratio.
+TEST_F(ChangeReveal, RowsOfPanesOfOneHeightStayLevelAfterAJumpAndAScroll) {
+  std::vector<MergeSegment> segments;
+  for (int block = 0; block < 12; ++block) {
+    const QString context = test::numberedLines(s("context %1").arg(block), 40);
+    segments.push_back({SegmentType::context, context, context, context});
+    segments.push_back({SegmentType::conflict, s("left %1\n").arg(block), s(""), s("right %1\n").arg(block)});
+  }
+  load(segments);
+  MergeToolTextView* driver = pane(MergePane::middle)->textView();
+  ASSERT_DOUBLE_EQ(pane(MergePane::left)->scrollMetrics().textHeight,
+                   pane(MergePane::middle)->scrollMetrics().textHeight);
+  // Where the first row of the segment at the middle pane's centre is in
+  // each pane's viewport.
+  const auto expectLevel = [&] {
+    const qsizetype at =
+        driver->characterIndexAt(QPointF(10, driver->scrollY() + driver->viewport()->height() / 2.0));
+    const std::int64_t centred = segmentIndexAt(driver->textStorage()->attributedString(), at);
+    const std::optional<QRectF> middle = pane(MergePane::middle)->rect(centred);
+    ASSERT_TRUE(middle);
+    for (const MergePane side : {MergePane::left, MergePane::right}) {
+      SCOPED_TRACE(side == MergePane::left ? "left" : "right");
+      const std::optional<QRectF> rect = pane(side)->rect(centred);
+      ASSERT_TRUE(rect);
+      EXPECT_NEAR(rect->top() - pane(side)->textView()->scrollY(), middle->top() - driver->scrollY(), 1);
+    }
+  };
+  {
+    SCOPED_TRACE("opened at the first conflict");
+    ASSERT_GT(driver->scrollY(), 0);
+    expectLevel();
+  }
+  view->nextConflict();
+  QApplication::processEvents();
+  for (int step = 0; step < 12; ++step) {
+    SCOPED_TRACE(step);
+    expectLevel();
+    driver->setScrollY(driver->scrollY() + 3 * driver->defaultLineHeight());
+    QApplication::processEvents();
+  }
+}
+
 }  // namespace

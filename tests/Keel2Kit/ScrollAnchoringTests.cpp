@@ -55,7 +55,7 @@ TEST(ScrollAnchoring, FractionAndCharacterIndex) {
 
 TEST(ScrollAnchoring, FollowTable) {
   // A follower 3000 tall showing 500, no insets: half = 250, and ratio r
-  // alone puts the visible centre at 2750 r + 250.
+  // alone scrolls it to 2500 r, its centre at 2500 r + 250.
   const PaneMetrics follower{0, 500, 0, 0, 3000};
   const QRectF segment(0, 1000, 100, 400);
   struct Case {
@@ -69,16 +69,15 @@ TEST(ScrollAnchoring, FollowTable) {
   };
   const std::vector<Case> cases = {
       {"driver at the top: ratio alone, to the top", follower, segment, 0.5, 0, 0, 0.0},
-      {"driver at the bottom: ratio alone, to the end", follower, segment, 0.5, 1, 0, 2750.0},
+      {"driver at the bottom: ratio alone, to the end", follower, segment, 0.5, 1, 0, 2500.0},
       {"driver at the middle: the same point of the same segment centred", follower, segment, 0.25, 0.5, 0,
        1100.0 - 250},
-      {"no rectangle: ratio alone", follower, std::nullopt, 0.25, 0.5, 0, 1625.0 - 250},
-      // w = (2 * 0.25)^2 = 0.25; target 1200, linear 937.5.
-      {"equal panes blend with exponent 2", follower, segment, 0.5, 0.25, 0,
-       0.75 * 1200 + 0.25 * 937.5 - 250},
+      {"no rectangle: ratio alone", follower, std::nullopt, 0.25, 0.5, 0, 1500.0 - 250},
+      // w = (2 * 0.25)^2 = 0.25; target 1200, linear 875.
+      {"equal panes blend with exponent 2", follower, segment, 0.5, 0.25, 0, 0.75 * 1200 + 0.25 * 875 - 250},
       // k = 30 / 3000 * 1000 = 10: w = 0.5^10, nearly pure alignment.
       {"a larger height difference keeps alignment longer", follower, segment, 0.5, 0.25, 30,
-       (1 - std::pow(0.5, 10)) * 1200 + std::pow(0.5, 10) * 937.5 - 250},
+       (1 - std::pow(0.5, 10)) * 1200 + std::pow(0.5, 10) * 875 - 250},
       {"top inset", {0, 500, 20, 0, 3000}, segment, 0.5, 0.5, 0, 1200.0 - 250 - 20},
       {"short text, not scrolled", {0, 500, 0, 0, 100}, QRectF(0, 0, 100, 100), 0.5, 0, 0, 0.0},
       {"not-a-number leaves the pane alone", follower, segment, std::nan(""), 0.5, 0, std::nullopt},
@@ -98,6 +97,38 @@ TEST(ScrollAnchoring, FollowTable) {
     ASSERT_EQ(y.has_value(), c.expected.has_value());
     if (y) {
       EXPECT_NEAR(*y, *c.expected, 1e-9);
+    }
+  }
+}
+
+// A follower whose text is the driver's, scrolled anywhere: the segment
+// target and the ratio agree, so the blend keeps it exactly where the
+// driver is and its rows stay level with the driver's.
+TEST(ScrollAnchoring, AFollowerLikeTheDriverLandsWhereTheDriverIs) {
+  struct Pane {
+    const char* name;
+    double visibleHeight;
+    double topInset;
+    double bottomInset;
+    double textHeight;
+  };
+  const std::vector<Pane> panes = {
+      {"plain", 500, 0, 0, 3000}, {"tall", 731, 0, 0, 17000}, {"insets", 500, 20, 40, 3000}};
+  // The driver's text: segments of 90 px, so that the centre falls at
+  // every point of a segment along the scroll.
+  const auto segmentAt = [](double y) { return QRectF(0, std::floor(y / 90) * 90, 100, 90); };
+  for (const Pane& p : panes) {
+    SCOPED_TRACE(p.name);
+    const double scrollable = p.textHeight - p.visibleHeight + p.bottomInset;
+    for (double top = -p.topInset; top <= scrollable - p.topInset; top += scrollable / 97) {
+      SCOPED_TRACE(top);
+      const PaneMetrics driver{top, p.visibleHeight, p.topInset, p.bottomInset, p.textHeight};
+      const double centre = top + p.topInset + (p.visibleHeight - p.bottomInset) / 2;
+      const QRectF rect = segmentAt(centre);
+      const double r = ratio(driver);
+      const std::optional<double> y = followY(driver, rect, fraction(centre, rect), r, 0);
+      ASSERT_TRUE(y.has_value());
+      EXPECT_NEAR(*y, top, 1e-6);
     }
   }
 }
