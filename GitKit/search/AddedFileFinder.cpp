@@ -24,13 +24,19 @@ AddedFileFinder::AddedFileFinder(std::shared_ptr<Repository> repository, std::sh
 
 std::vector<SearchFileRep> AddedFileFinder::addedFiles(const Commit& commit) {
   if (commit.isMerge()) return {};
-  const std::optional<Tree> tree = m_treeCache->tree(commit.treeID());
-  if (!tree) return {};
-  if (commit.parentCount() == 0) return allFiles(*tree, QString());
+  if (commit.parentCount() == 0) return addedFiles(commit.treeID(), std::nullopt);
   const std::optional<Commit> parent = tryLibGit([&] { return commit.firstParent(); });
   // A parent that cannot be read leaves what the commit added unknown.
   if (!parent) return {};
-  const std::optional<Tree> parentTree = m_treeCache->tree(parent->treeID());
+  return addedFiles(commit.treeID(), parent->treeID());
+}
+
+std::vector<SearchFileRep> AddedFileFinder::addedFiles(const OID& treeID,
+                                                       const std::optional<OID>& parentTreeID) {
+  const std::optional<Tree> tree = m_treeCache->tree(treeID);
+  if (!tree) return {};
+  if (!parentTreeID) return allFiles(*tree, QString());
+  const std::optional<Tree> parentTree = m_treeCache->tree(*parentTreeID);
   if (!parentTree || *tree == *parentTree) return {};
   return addedFiles(*tree, *parentTree, QString());
 }

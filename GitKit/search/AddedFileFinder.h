@@ -3,11 +3,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vantry {
 
 class Commit;
+class OID;
 class Repository;
 class Tree;
 class TreeCache;
@@ -37,6 +39,11 @@ class AddedFileFinder {
 
   // In tree order; none for a merge, or when a root tree cannot be read.
   std::vector<SearchFileRep> addedFiles(const Commit& commit);
+  // The same for a commit that is no merge, from the ids of its root tree
+  // and of its first parent's (none for a root commit), for a walk that
+  // reads the commits elsewhere: the ids name the same objects in every
+  // repository of the same folder.
+  std::vector<SearchFileRep> addedFiles(const OID& tree, const std::optional<OID>& parentTree);
   // The entries of `tree` that `parentTree` lacks at the same level, with
   // `path` as their parent.
   std::vector<SearchFileRep> addedFiles(const Tree& tree, const Tree& parentTree, const QString& path);

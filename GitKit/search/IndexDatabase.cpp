@@ -75,14 +75,17 @@ struct Statement {
   }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
+  // The bytes stay with the statement until it is done with, so that SQLite
+  // reads them in place instead of copying each text once more.
   void bind(int index, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    bound.push_back(text.toUtf8());
+    sqlite3_bind_text(statement, index, bound.back().constData(), int(bound.back().size()), SQLITE_STATIC);
   }
   void bind(int index, qint64 value) { sqlite3_bind_int64(statement, index, value); }
   explicit operator bool() const { return statement != nullptr; }
   sqlite3_stmt* statement = nullptr;
   const bool owned;
+  std::vector<QByteArray> bound;
 };
 
 // SQLite's LIKE and lower() fold ASCII letters only: a short term outside
@@ -261,44 +264,48 @@ sqlite3_stmt* IndexDatabase::keptStatement(const QByteArray& sql) {
 }
 
 bool IndexDatabase::addDocumentLocked(SearchCategory category, const Document& document, bool replace) {
-  Statement find(keptStatement("SELECT id FROM " + documentsTable(category) + " WHERE url = ?1"));
-  if (!find) return false;
-  find.bind(1, document.url);
-  qint64 id = -1;
-  if (sqlite3_step(find.statement) == SQLITE_ROW) id = sqlite3_column_int64(find.statement, 0);
-  if (id >= 0) {
-    if (!replace) {
-      // One more commit adds it; the newest of them gives its time, as the
-      // first met of a walk that goes newest first.
-      Statement time(
-          keptStatement("UPDATE " + documentsTable(category) + " SET time = max(time, ?1) WHERE id = ?2"));
-      if (!time) return false;
-      time.bind(1, document.time);
-      time.bind(2, id);
-      return sqlite3_step(time.statement) == SQLITE_DONE && addAddition(category, id, document.time);
-    }
-    Statement update(keptStatement("UPDATE " + textTable(category) + " SET text = ?1 WHERE rowid = ?2"));
-    Statement updateTime(
-        keptStatement("UPDATE " + documentsTable(category) + " SET time = ?1 WHERE id = ?2"));
-    if (!update || !updateTime) return false;
-    update.bind(1, document.text);
-    update.bind(2, id);
-    updateTime.bind(1, document.time);
-    updateTime.bind(2, id);
-    return sqlite3_step(update.statement) == SQLITE_DONE && sqlite3_step(updateTime.statement) == SQLITE_DONE;
-  }
-  Statement insert(keptStatement("INSERT INTO " + documentsTable(category) + "(url, time) VALUES (?1, ?2)"));
+  // Most documents a pass adds are new: the insert that finds the URL taken
+  // does nothing, and only then is the document looked up, which spares a
+  // long pass one search of the URLs for each of them.
+  Statement insert(keptStatement("INSERT INTO " + documentsTable(category) +
+                                 "(url, time) VALUES (?1, ?2) ON CONFLICT(url) DO NOTHING"));
   if (!insert) return false;
   insert.bind(1, document.url);
   insert.bind(2, document.time);
   if (sqlite3_step(insert.statement) != SQLITE_DONE) return false;
-  Statement insertText(keptStatement("INSERT INTO " + textTable(category) + "(rowid, text) VALUES (?1, ?2)"));
-  if (!insertText) return false;
-  const qint64 inserted = sqlite3_last_insert_rowid(m_database);
-  insertText.bind(1, inserted);
-  insertText.bind(2, document.text);
-  return sqlite3_step(insertText.statement) == SQLITE_DONE &&
-         (replace || addAddition(category, inserted, document.time));
+  if (sqlite3_changes(m_database) > 0) {
+    Statement insertText(
+        keptStatement("INSERT INTO " + textTable(category) + "(rowid, text) VALUES (?1, ?2)"));
+    if (!insertText) return false;
+    const qint64 inserted = sqlite3_last_insert_rowid(m_database);
+    insertText.bind(1, inserted);
+    insertText.bind(2, document.text);
+    return sqlite3_step(insertText.statement) == SQLITE_DONE &&
+           (replace || addAddition(category, inserted, document.time));
+  }
+  Statement find(keptStatement("SELECT id FROM " + documentsTable(category) + " WHERE url = ?1"));
+  if (!find) return false;
+  find.bind(1, document.url);
+  if (sqlite3_step(find.statement) != SQLITE_ROW) return false;
+  const qint64 id = sqlite3_column_int64(find.statement, 0);
+  if (!replace) {
+    // One more commit adds it; the newest of them gives its time, as the
+    // first met of a walk that goes newest first.
+    Statement time(
+        keptStatement("UPDATE " + documentsTable(category) + " SET time = max(time, ?1) WHERE id = ?2"));
+    if (!time) return false;
+    time.bind(1, document.time);
+    time.bind(2, id);
+    return sqlite3_step(time.statement) == SQLITE_DONE && addAddition(category, id, document.time);
+  }
+  Statement update(keptStatement("UPDATE " + textTable(category) + " SET text = ?1 WHERE rowid = ?2"));
+  Statement updateTime(keptStatement("UPDATE " + documentsTable(category) + " SET time = ?1 WHERE id = ?2"));
+  if (!update || !updateTime) return false;
+  update.bind(1, document.text);
+  update.bind(2, id);
+  updateTime.bind(1, document.time);
+  updateTime.bind(2, id);
+  return sqlite3_step(update.statement) == SQLITE_DONE && sqlite3_step(updateTime.statement) == SQLITE_DONE;
 }
 
 bool IndexDatabase::addAddition(SearchCategory category, qint64 id, qint64 time) {

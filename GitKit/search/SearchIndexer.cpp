@@ -41,11 +41,15 @@ constexpr int kQuestionsBeforeReading = 64;
 // Messages and names go to the index this many at a time, under one lock.
 constexpr size_t kBatch = 256;
 // Batches handed to the index that a pass lets wait before it waits itself:
-// enough for the walk to go on while the index merges its parts, which
+// enough for the pass to go on while the index merges its parts, which
 // stops its writing for a tenth of a second or more at a time. With four
-// the walk spent an eighth of a long pass waiting; more than eight, which
-// hold some 2 MB of messages, made the pass no faster.
+// the pass spent an eighth of its time waiting; more than eight, which
+// hold some 2 MB of messages, made it no faster.
 constexpr int kBatchesWaiting = 8;
+// Batches of commits the walk lets wait for the comparison of their trees,
+// which is slower than the walk: a few keep the comparison from running dry
+// and what a pass holds small.
+constexpr int kCommitBatchesWaiting = 4;
 // A pass that has met this many commits writes the rest as a long run
 // (IndexDatabase::beginBulkWrite()): a first pass, or one after much was
 // added, but not the refresh after a commit or two.
@@ -111,7 +115,10 @@ struct PassInput {
 // What a pass reads the history through, its own alone: libgit2 keeps
 // every commit and tree read in its repository's object cache, which would
 // otherwise hold a first pass's reading for as long as the windows keep the
-// shared repository open.
+// shared repository open. The finder of added files reads the trees
+// through a second repository of the same folder: a repository's reads
+// take its lock, and the walk and the comparison of trees run on threads of
+// their own.
 struct PassReader {
   std::shared_ptr<Repository> repository;
   std::shared_ptr<RevWalk> revWalk;
@@ -132,10 +139,12 @@ std::optional<PassReader> openReader(const PassInput& input, bool walksWholeHist
     if (!own) return std::nullopt;
     PassReader reader{own, std::make_shared<RevWalk>(own), nullptr};
     if (input.findsAddedFiles) {
-      auto trees = std::make_shared<TreeCache>(own);
+      std::shared_ptr<Repository> treeReader = Repository::make(url, false, false);
+      if (!treeReader) return std::nullopt;
+      auto trees = std::make_shared<TreeCache>(treeReader);
       trees->setCountLimit(kTreeCacheCountLimit);
       trees->setTotalCostLimit(kTreeCacheEntryLimit);
-      reader.addedFileFinder = std::make_shared<AddedFileFinder>(own, std::move(trees));
+      reader.addedFileFinder = std::make_shared<AddedFileFinder>(treeReader, std::move(trees));
     }
     return reader;
   } catch (const std::exception& error) {
@@ -151,6 +160,52 @@ std::optional<PassReader> openReader(const PassInput& input, bool walksWholeHist
 struct Additions {
   std::vector<std::pair<SearchFileRep, qint64>> files;
   std::vector<IndexDatabase::Document> messages;
+};
+
+// A commit the walk met: its message, and the ids of the trees whose
+// comparison gives the names it added. No tree for a merge, for a commit
+// whose first parent cannot be read, or for a pass that indexes no names;
+// no parent's tree for a root commit.
+struct FoundCommit {
+  IndexDatabase::Document message;
+  std::optional<OID> tree;
+  std::optional<OID> parentTree;
+};
+
+// Commits handed from the walk to the comparison of their trees, in walk
+// order; the last of them ends a run of additions to make visible
+// (`thenFlush`), and the index starts its long run of additions with them
+// (`startsBulk`).
+struct CommitBatch {
+  std::vector<FoundCommit> commits;
+  bool thenFlush = false;
+  bool startsBulk = false;
+};
+
+// Batches one stage of a pass handed to the next and that wait there: the
+// stage that hands one more than `limit` waits until the next has taken
+// one.
+class Handoff {
+ public:
+  explicit Handoff(int limit) : m_limit(limit) {}
+  void enter() {
+    std::unique_lock lock(m_mutex);
+    m_taken.wait(lock, [&] { return m_waiting < m_limit; });
+    ++m_waiting;
+  }
+  void leave() {
+    {
+      std::lock_guard lock(m_mutex);
+      --m_waiting;
+    }
+    m_taken.notify_one();
+  }
+
+ private:
+  const int m_limit;
+  std::mutex m_mutex;
+  std::condition_variable m_taken;
+  int m_waiting = 0;
 };
 
 // A commit's message marks it indexed, so that a later pass passes over it:
@@ -398,26 +453,25 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
     if (!indexed) indexed = input.messageIndex->commitIDs();
     return !std::binary_search(indexed->begin(), indexed->end(), oid);
   };
-  // The index takes what the walk finds on a queue of its own, so that the
-  // walk and the comparison of trees go on meanwhile; a few batches at most
-  // wait, so that a long pass never holds much of what it found.
-  std::mutex handedMutex;
-  std::condition_variable batchWritten;
-  int batchesWaiting = 0;
+  // A pass runs in three stages, each on a thread of its own, so that none
+  // waits for the others' work: the walk reads the commits and their first
+  // parents, a comparer finds the names each commit added in their trees,
+  // and the index takes messages and names on a queue of its own. A few
+  // batches at most wait at each stage, so that a long pass never holds
+  // much of what it found. Declared before the queues, which use them until
+  // they are gone.
+  Handoff commitsHanded(kCommitBatchesWaiting);
+  Handoff additionsHanded(kBatchesWaiting);
+  Additions additions;
+  bool bulkStartPending = false;
   platform::DispatchQueue writer(QStringLiteral("com.quendar.vantry.SearchIndexer.writer"));
   writer.async(lowerThreadPriority);
-  Additions additions;
-  int count = 0;
-  bool bulk = false;
-  const auto hand = [&](bool thenFlush) {
-    const bool startsBulk = !bulk && count >= kCommitsBeforeBulkWrite;
-    bulk = bulk || startsBulk;
-    returnFreedMemory.wanted = bulk;
-    {
-      std::unique_lock lock(handedMutex);
-      batchWritten.wait(lock, [&] { return batchesWaiting < kBatchesWaiting; });
-      ++batchesWaiting;
-    }
+  platform::DispatchQueue comparer(QStringLiteral("com.quendar.vantry.SearchIndexer.comparer"));
+  comparer.async(lowerThreadPriority);
+  // On the comparer's thread.
+  const auto handAdditions = [&](bool thenFlush) {
+    const bool startsBulk = std::exchange(bulkStartPending, false);
+    additionsHanded.enter();
     writer.async([&, batch = std::move(additions), thenFlush, startsBulk] {
       if (startsBulk) {
         input.messageIndex->beginBulkWrite();
@@ -428,26 +482,65 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
         input.messageIndex->flush();
         input.fileIndex->flush();
       }
-      {
-        std::lock_guard lock(handedMutex);
-        --batchesWaiting;
-      }
-      batchWritten.notify_one();
+      additionsHanded.leave();
     });
     additions = Additions();
   };
+  const std::shared_ptr<AddedFileFinder>& finder = reader->addedFileFinder;
+  const auto compare = [&](CommitBatch& batch) {
+    bulkStartPending = bulkStartPending || batch.startsBulk;
+    for (FoundCommit& found : batch.commits) {
+      if (finder && found.tree) {
+        for (SearchFileRep& file : finder->addedFiles(*found.tree, found.parentTree))
+          additions.files.emplace_back(std::move(file), found.message.time);
+      }
+      additions.messages.push_back(std::move(found.message));
+      if (additions.messages.size() + additions.files.size() >= kBatch) handAdditions(false);
+    }
+    if (batch.thenFlush) handAdditions(true);
+  };
+  CommitBatch found;
+  int count = 0;
+  bool bulk = false;
+  const auto hand = [&](bool thenFlush) {
+    const bool startsBulk = !bulk && count >= kCommitsBeforeBulkWrite;
+    bulk = bulk || startsBulk;
+    returnFreedMemory.wanted = bulk;
+    found.thenFlush = thenFlush;
+    found.startsBulk = startsBulk;
+    commitsHanded.enter();
+    comparer.async([&, batch = std::move(found)]() mutable {
+      compare(batch);
+      commitsHanded.leave();
+    });
+    found = CommitBatch();
+  };
+  // The first parent read for the commit before, which the walk mostly
+  // gives next: read once, it serves both.
+  std::optional<Commit> parentRead;
+  const auto nextCommit = [&]() -> std::optional<Commit> {
+    std::optional<OID> oid = sequence->nextID();
+    while (oid && !unknown(*oid)) oid = sequence->nextID();
+    if (!oid) return std::nullopt;
+    if (parentRead && parentRead->oid() == *oid) return std::exchange(parentRead, std::nullopt);
+    return sequence->load(*oid);
+  };
   std::optional<OID> newYoungest;
-  while (std::optional<Commit> commit = sequence->nextWhere(unknown)) {
+  while (std::optional<Commit> commit = nextCommit()) {
     if (token.isCancelled()) break;
     // The committer time, by which the history lists commits too.
     const qint64 time = commit->date().toSecsSinceEpoch();
-    if (reader->addedFileFinder) {
-      for (SearchFileRep& file : reader->addedFileFinder->addedFiles(*commit))
-        additions.files.emplace_back(std::move(file), time);
-    }
     // An empty message finds nothing, yet marks the commit indexed, its
     // files counted.
-    additions.messages.push_back({searchDocumentURL(*commit), commit->message(), time});
+    FoundCommit entry{{searchDocumentURL(*commit), commit->message(), time}, std::nullopt, std::nullopt};
+    std::optional<Commit> parent;
+    if (finder && !commit->isMerge()) {
+      if (commit->parentCount() > 0) parent = tryLibGit([&] { return commit->firstParent(); });
+      // A parent that cannot be read leaves what the commit added unknown.
+      if (commit->parentCount() == 0 || parent) entry.tree = commit->treeID();
+      if (parent) entry.parentTree = parent->treeID();
+    }
+    found.commits.push_back(std::move(entry));
     ++count;
     if (!newYoungest) {
       newYoungest = commit->oid();
@@ -458,12 +551,14 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
         reportSave(host, shared.store(state, input.statePath));
       }
     }
+    parentRead = std::move(parent);
     const bool flushes = count % kFlushInterval == 0;
-    if (flushes || additions.messages.size() + additions.files.size() >= kBatch) hand(flushes);
+    if (flushes || found.commits.size() >= kBatch) hand(flushes);
   }
   // What was found is written, also after a cancel: a commit's additions are
   // never left half made.
   hand(true);
+  comparer.sync([] {});
   writer.sync([&] {
     if (!bulk) return;
     input.messageIndex->endBulkWrite();

@@ -220,6 +220,13 @@ TEST(AddedFileFinder, FindsWhatAnEntryByEntryComparisonFindsOverAGeneratedHistor
     }
     AddedFileFinder finder(repository, std::make_shared<TreeCache>(repository));
     EXPECT_EQ(finder.addedFiles(*commit), expected);
+    // From the trees' ids alone, as a walk that reads the commits elsewhere
+    // asks, through a repository of its own.
+    const std::shared_ptr<Repository> treeReader = Repository::make(repo.url(), false);
+    AddedFileFinder idFinder(treeReader, std::make_shared<TreeCache>(treeReader));
+    const std::optional<OID> parentTree =
+        commit->parentCount() == 0 ? std::nullopt : std::optional<OID>(commit->firstParent()->treeID());
+    EXPECT_EQ(idFinder.addedFiles(commit->treeID(), parentTree), expected);
     if (!expected.empty()) ++compared;
   }
   // The history is one that adds something in most of its steps.

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 using namespace vantry;
 using vantry::test::GitRepo;
 using vantry::test::OpenedRepository;
@@ -571,4 +574,65 @@ TEST_F(SearchIndexerTests, ARefreshFindsWhatANewIndexFinds) {
       EXPECT_EQ(hitsOf(*host->fileIndex(), query), hitsOf(*freshHost->fileIndex(), query));
     }
   }
+}
+
+// A first pass long enough for batches at every stage and for the index's
+// long run of additions, over a history with merges, side branches and a
+// second root: the file index holds exactly the names each commit added,
+// whether or not the walk gives a commit's first parent next, and the
+// message index every commit.
+TEST_F(SearchIndexerTests, ALongBranchingFirstPassIndexesWhatEachCommitAdded) {
+  std::mt19937 random(41);
+  QByteArray stream;
+  int mark = 0;
+  const auto number = [](qint64 value) { return QByteArray::number(value); };
+  const auto commit = [&](const QByteArray& ref, std::optional<int> from, std::optional<int> merged) {
+    ++mark;
+    const QByteArray message = "Step " + number(mark) + "\n";
+    stream += "commit " + ref + "\nmark :" + number(mark) + "\ncommitter Test <test@example.com> " +
+              number(1700000000 + mark) + " +0000\ndata " + number(message.size()) + "\n" + message;
+    if (from) stream += "from :" + number(*from) + "\n";
+    if (merged) stream += "merge :" + number(*merged) + "\n";
+    QByteArray path = "d" + number(random() % 4) + "/";
+    if (random() % 3 == 0) path += "sub" + number(random() % 3) + "/";
+    path += "f" + number(random() % 40) + ".txt";
+    const QByteArray content = number(random());
+    stream += "M 644 inline " + path + "\ndata " + number(content.size()) + "\n" + content + "\n\n";
+    return mark;
+  };
+  int tip = commit("refs/heads/generated", std::nullopt, std::nullopt);
+  for (int step = 1; step < 1300; ++step) {
+    if (step % 50 == 0) {
+      const QByteArray side = "refs/heads/side" + number(step);
+      int sideTip = commit(side, tip, std::nullopt);
+      sideTip = commit(side, sideTip, std::nullopt);
+      tip = commit("refs/heads/generated", tip, std::nullopt);
+      tip = commit("refs/heads/generated", tip, sideTip);
+    } else {
+      tip = commit("refs/heads/generated", tip, std::nullopt);
+    }
+  }
+  runFastImport(stream);
+
+  indexer = SearchIndexer::make(host, writeIndexState, true);
+  subscription = indexer->passFinished().subscribe([this](int count) { passes.push_back(count); });
+  const QStringList all = repo.git({QStringLiteral("rev-list"), QStringLiteral("--all")})
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  EXPECT_EQ(nextPass(), int(all.size()));
+  expectAllIndexed();
+
+  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+  AddedFileFinder finder(repository, std::make_shared<TreeCache>(repository));
+  std::set<QByteArray> expected;
+  for (const QString& id : all) {
+    const std::optional<Commit> found = repository->commit(id);
+    ASSERT_TRUE(found);
+    for (const SearchFileRep& file : finder.addedFiles(*found))
+      expected.insert(fileDocumentURL(file).toUtf8());
+  }
+  const std::vector<QByteArray> urls = host->fileIndex()->database()->documentURLs(SearchCategory::file);
+  const std::set<QByteArray> indexed(urls.begin(), urls.end());
+  EXPECT_EQ(indexed.size(), urls.size());
+  EXPECT_EQ(indexed, expected);
+  EXPECT_GT(expected.size(), 100U);
 }
