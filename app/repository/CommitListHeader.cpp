@@ -108,7 +108,14 @@ QWidget* CommitListHeader::viewForHeaderRow(int) {
   const std::shared_ptr<ConflictListModel> conflictList = host ? host->conflictListModel() : nullptr;
   if (!conflictList) return nullptr;
   subscribeToHighlight(false);
-  return new WorkspaceCellView(conflictList, m_model);
+  // The list asks again whenever it fills its rows anew or the row comes
+  // back into sight, having hidden the row it took: that one is handed back
+  // while it shows the same conflict list, rather than another one left
+  // hidden beside it, and refreshed with it, each time. One made for
+  // another list stays with the table that owns it.
+  if (m_view && m_view->conflictListModel() == conflictList) return m_view;
+  m_view = new WorkspaceCellView(conflictList, m_model);
+  return m_view;
 }
 
 std::optional<Changeset> CommitListHeader::changesetForHeaderRow(int row) const {

@@ -14,6 +14,7 @@ namespace vantry {
 
 class RepositoryDocument;
 class WorkspaceCellModel;
+class WorkspaceCellView;
 
 // The header rows of a repository window's history list: one row, the
 // Workspace row, standing for the working copy's combined changes. It keeps
@@ -44,7 +45,8 @@ class CommitListHeader : public CommitListHeaderDelegate {
 
   int numberOfHeaderRows() const override { return 1; }
   std::optional<double> heightOfHeaderRow(int) const override { return kRowHeight; }
-  // A new Workspace row on every call; the list takes it.
+  // The Workspace row; the list takes it. The same row on every call while
+  // it exists and shows the document's conflict list.
   QWidget* viewForHeaderRow(int row) override;
   std::optional<Changeset> changesetForHeaderRow(int row) const override;
 
@@ -63,6 +65,8 @@ class CommitListHeader : public CommitListHeaderDelegate {
   std::optional<platform::Subscription> m_itemCountSink;
   std::weak_ptr<RepositoryDocument> m_document;
   QPointer<QAbstractItemView> m_tableView;
+  // The row last handed to the list, which owns it.
+  QPointer<WorkspaceCellView> m_view;
   // Lets the subscriptions see whether the header still exists.
   std::shared_ptr<CommitListHeader*> m_self;
 };

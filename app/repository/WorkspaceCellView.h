@@ -37,6 +37,7 @@ class WorkspaceCellView : public QWidget {
                     QWidget* parent = nullptr);
   ~WorkspaceCellView() override;
 
+  const std::shared_ptr<ConflictListModel>& conflictListModel() const { return m_model; }
   bool hasSummary() const { return !m_summary.isEmpty(); }
   bool hasUnresolvedConflicts() const;
   int count() const { return m_count; }

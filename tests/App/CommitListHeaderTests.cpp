@@ -83,6 +83,34 @@ TEST_F(CommitListHeaderTest, RowZeroIsTheWorkingCopyAndItsViewNeedsTheConflictLi
   EXPECT_EQ(header.viewForHeaderRow(0), nullptr);
 }
 
+// The list asks for the row again after every refill of its rows: it gets
+// the one it holds, until that one is gone or the conflict list changes.
+TEST_F(CommitListHeaderTest, TheListIsHandedItsWorkspaceRowAgain) {
+  write(QStringLiteral("a.txt"), "a\n");
+  commitAll();
+  open();
+  CommitListHeader header;
+  header.setDocument(document);
+  auto first = std::unique_ptr<QWidget>(header.viewForHeaderRow(0));
+  ASSERT_TRUE(qobject_cast<WorkspaceCellView*>(first.get()));
+  EXPECT_EQ(header.viewForHeaderRow(0), first.get());
+  EXPECT_EQ(header.viewForHeaderRow(0), first.get());
+
+  first.reset();
+  auto second = std::unique_ptr<QWidget>(header.viewForHeaderRow(0));
+  ASSERT_TRUE(qobject_cast<WorkspaceCellView*>(second.get()));
+
+  // Another conflict list gets a row of its own; the old one stays with
+  // whoever holds it.
+  const std::shared_ptr<ConflictListModel> other = ConflictListModel::make(
+      document->repositoryController(), [this] { return mergeToolFiles; }, &defaults);
+  document->listModel = other;
+  auto third = std::unique_ptr<QWidget>(header.viewForHeaderRow(0));
+  ASSERT_TRUE(qobject_cast<WorkspaceCellView*>(third.get()));
+  EXPECT_NE(third.get(), second.get());
+  EXPECT_EQ(static_cast<WorkspaceCellView*>(third.get())->conflictListModel(), other);
+}
+
 // The row is highlighted while it is selected in the active window and the
 // list has the focus; until the list's first selection change it keeps
 // counting as highlighted.

@@ -1,4 +1,6 @@
+#include "GitCore/repository/RepositoryController.h"
 #include "GitKit/historyview/list/CommitListModel.h"
+#include "GitKit/historyview/list/CommitListTableView.h"
 #include "GitKit/historyview/list/CommitListViewController.h"
 #include "Keel2Kit/documents/FileHistoryContextMenuItem.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
@@ -8,6 +10,7 @@
 #include "Keel2Kit/window/MainTabViewController.h"
 #include "app/repository/ConflictListView.h"
 #include "app/repository/VantryRepoDocument.h"
+#include "app/repository/WorkspaceCellView.h"
 #include "app/shell/AppDelegate.h"
 #include "handoff/UniversalLink.h"
 #include "platform/ui/appearance/Appearance.h"
@@ -125,6 +128,33 @@ TEST_F(RepositoryOpening, TheToolOpensTheRepositorysOneWindow) {
   ASSERT_TRUE(pumpMainUntil([&] { return window->isVisible(); }));
   EXPECT_EQ(repositoryDocuments(), std::vector<VantryRepoDocument*>{document});
   EXPECT_EQ(document->windowControllers().size(), 1u);
+}
+
+// The rows on screen are filled again at every change of the work tree's
+// status: the list keeps one Workspace row through them all, shown.
+TEST_F(RepositoryOpening, RefillsOfTheHistoryKeepOneWorkspaceRow) {
+  openThroughTheTool(root);
+  ASSERT_TRUE(pumpMainUntil([&] { return repositoryDocuments().size() == 1; }));
+  VantryRepoDocument* document = repositoryDocuments().front();
+  Keel2BaseRepoWindow* window = windowOf(document);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 4; }, 30s));
+  CommitListViewController* list = window->commitListViewController();
+  QWidget* viewport = list->tableView()->viewport();
+  const auto workspaceRows = [&] { return viewport->findChildren<WorkspaceCellView*>(); };
+  ASSERT_TRUE(pumpMainUntil([&] { return list->tableView()->rowView(0, false) != nullptr; }));
+  const QList<WorkspaceCellView*> before = workspaceRows();
+  ASSERT_EQ(before.size(), 1);
+
+  for (int refill = 0; refill < 3; ++refill) list->reloadVisibleRows();
+  write(QStringLiteral("a.txt"), "changed\n");
+  document->repositoryController()->status()->scheduleUpdate();
+  list->refreshAndScrollToTop();
+  ASSERT_TRUE(pumpMainUntil([&] { return before.front()->count() == 1; }));
+  ASSERT_TRUE(vantry::test::pumpMainPastQueuedWork());
+  EXPECT_EQ(workspaceRows(), before);
+  EXPECT_EQ(list->tableView()->rowView(0, false), before.front());
+  EXPECT_TRUE(before.front()->isVisible());
 }
 
 // During a merge in conflict the main tab shows the conflict list, one row

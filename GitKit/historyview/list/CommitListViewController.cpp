@@ -42,7 +42,7 @@ CommitListViewController::CommitListViewController(QObject* parent)
   // The model belongs to this controller, so it never outlives it.
   m_model->setAccessibleNameSource([this](const CommitRowItem& item) {
     const std::shared_ptr<RepositoryController> controller = repositoryController();
-    return CommitRowAccessibleName::of(*item.commit(), controller.get(), QDateTime::currentDateTime());
+    return CommitRowAccessibleName::of(*item.commit(), controller.get(), QDateTime::currentDateTimeUtc());
   });
 }
 

@@ -3,6 +3,7 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/historyview/references/ReferencesView.h"
 #include "GitKit/historyview/rows/CommitViewModel.h"
+#include "GitKit/historyview/rows/LocalTimeZone.h"
 #include "GitKit/historyview/signatures/CodeSignatureButton.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Icons.h"
@@ -157,7 +158,7 @@ QString CommitView::subjectText() const { return m_subject->text; }
 bool CommitView::showsPlaceholders() const { return m_subject->redacted; }
 QString CommitView::dateToolTip() const {
   const std::optional<Commit>& commit = m_model->commit();
-  return commit ? fullDate(commit->date(), QDateTime::currentDateTime()) : QString();
+  return commit ? fullDate(commit->date(), QDateTime::currentDateTimeUtc()) : QString();
 }
 
 QString CommitView::subjectToolTip() const {
@@ -191,15 +192,15 @@ QString CommitView::subject(const QString& message) {
 }
 
 QString CommitView::shortDate(const QDateTime& date, const QDateTime& now) {
-  const QDateTime local = date.toLocalTime();
-  const QString relative = relativeDay(local.date(), now.toLocalTime().date());
+  const QDateTime local = LocalTimeZone::toLocal(date);
+  const QString relative = relativeDay(local.date(), LocalTimeZone::toLocal(now).date());
   return relative.isEmpty() ? QLocale().toString(local.date(), QLocale::ShortFormat) : relative;
 }
 
 QString CommitView::fullDate(const QDateTime& date, const QDateTime& now) {
-  const QDateTime local = date.toLocalTime();
+  const QDateTime local = LocalTimeZone::toLocal(date);
   const QString time = QLocale().toString(local.time(), QStringLiteral("HH:mm:ss"));
-  const QString relative = relativeDay(local.date(), now.toLocalTime().date());
+  const QString relative = relativeDay(local.date(), LocalTimeZone::toLocal(now).date());
   const QString day = relative.isEmpty() ? QLocale().toString(local.date(), QLocale::LongFormat) : relative;
   return day + QStringLiteral(" ") + time;
 }
@@ -210,8 +211,7 @@ void CommitView::reload() {
   m_name->text = name ? *name : platform::ui::L("commit-row.placeholder.author", "author");
   m_name->redacted = !name;
   if (commit) {
-    const QDateTime now = QDateTime::currentDateTime();
-    m_date->text = shortDate(commit->date(), now);
+    m_date->text = shortDate(commit->date(), QDateTime::currentDateTimeUtc());
     const QString message = commit->message();
     m_subject->text = subject(message);
   } else {
