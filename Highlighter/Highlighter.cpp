@@ -1,6 +1,7 @@
 #include "Highlighter/Highlighter.h"
 
 #include "Utilities/Logging.h"
+#include "platform/Allocator.h"
 #include "platform/CancellationToken.h"
 
 #include <QDir>
@@ -558,6 +559,10 @@ pid_t Highlighter::forkWorker(const std::optional<QString>& lexerName, const std
     PyOS_AfterFork_Child();
     inWorker = true;
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(kFailedWorker);
+    // The parent's free heap pages are mapped here too, and would count
+    // in this process's resident set as long as it lexes; dropped here,
+    // they stay the parent's alone.
+    platform::returnFreedMemoryToSystem();
     int status = kFailedWorker;
     try {
       status = work();

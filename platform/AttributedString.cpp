@@ -65,7 +65,7 @@ AttributedString::AttributedString(const QString& text, const Attributes& attrib
     : m_text(text), m_length(text.size()) {
   checkLength(m_length);
   if (m_length > 0) {
-    m_runs.push_back(Run{0, m_sets.hold(attributes)});
+    m_runs.push_back(0, m_sets.hold(attributes));
     m_gapBegin = m_gapEnd = 1;
   }
 }
@@ -76,14 +76,15 @@ AttributedString::AttributedString(const QString& text,
   checkLength(m_length);
   if (m_length == 0) return;
   if (runs.empty() || runs.front().first != 0) throw std::out_of_range("runs must start at the text's start");
+  m_runs = AttributedStringRuns(0, nullptr, m_length);
   m_runs.reserve(runs.size());
   qsizetype previous = -1;
   for (const auto& [start, attributes] : runs) {
     if (start >= m_length || start <= previous)
       throw std::out_of_range("run starts must rise within the text");
     previous = start;
-    if (!m_runs.empty() && m_sets.attributes(m_runs.back().set).isSameAs(attributes)) continue;
-    m_runs.push_back(Run{std::int32_t(start), m_sets.hold(attributes)});
+    if (!m_runs.empty() && m_sets.attributes(m_runs.set(m_runs.size() - 1)).isSameAs(attributes)) continue;
+    m_runs.push_back(start, m_sets.hold(attributes));
   }
   m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
 }
@@ -92,10 +93,9 @@ AttributedString::AttributedString(const AttributedString& other)
     : m_text(other.string()), m_length(other.m_length), m_sets(other.m_sets) {
   // The copy's runs hold the same sets, as many times.
   const qsizetype count = other.runCount();
-  m_runs.reserve(size_t(count));
-  for (qsizetype index = 0; index < count; ++index) {
-    m_runs.push_back(Run{std::int32_t(other.runStart(index)), other.run(index).set});
-  }
+  m_runs = AttributedStringRuns(size_t(count), &other.m_runs);
+  for (qsizetype index = 0; index < count; ++index)
+    m_runs.put(size_t(index), other.runStart(index), other.runSet(index));
   m_gapBegin = m_gapEnd = count;
 }
 
@@ -281,11 +281,11 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
     } else {
       m_sets.hold(set);
     }
-    const bool joins = (changed || afterChange) && written > 0 && m_sets.same(m_runs[written - 1].set, piece);
+    const bool joins = (changed || afterChange) && written > 0 && m_sets.same(m_runs.set(written - 1), piece);
     if (joins) {
       m_sets.drop(piece);
     } else {
-      m_runs[written++] = Run{std::int32_t(start), piece};
+      m_runs.put(written++, start, piece);
     }
     afterChange = changed;
   };
@@ -294,10 +294,10 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
   auto value = firstRange;
   while (read < readEnd) {
     // Taken out first: the last piece of a run may go into its own slot.
-    const qsizetype runStartAt = qsizetype(m_runs[read].start) + m_length;
-    const std::uint32_t set = m_runs[read].set;
+    const qsizetype runStartAt = qsizetype(m_runs.start(read)) + m_length;
+    const std::uint32_t set = m_runs.set(read);
     ++read;
-    const qsizetype end = read < readEnd ? qsizetype(m_runs[read].start) + m_length : windowEnd;
+    const qsizetype end = read < readEnd ? qsizetype(m_runs.start(read)) + m_length : windowEnd;
     for (qsizetype start = runStartAt; start < end;) {
       while (value != values.end() && (value->first.isEmpty() || value->first.end() <= start)) ++value;
       if (value == values.end() || value->first.location >= end) {
@@ -320,8 +320,8 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
   m_gapEnd = qsizetype(readEnd);
   // The run after the last range joins the piece before it as well.
   if (afterChange && m_gapEnd < qsizetype(m_runs.size()) &&
-      m_sets.same(m_runs[size_t(m_gapEnd)].set, m_runs[written - 1].set)) {
-    m_sets.drop(m_runs[size_t(m_gapEnd)].set);
+      m_sets.same(m_runs.set(size_t(m_gapEnd)), m_runs.set(written - 1))) {
+    m_sets.drop(m_runs.set(size_t(m_gapEnd)));
     ++m_gapEnd;
   }
 }
@@ -353,7 +353,7 @@ void AttributedString::changeAttributes(TextRange range, Change change) {
   ChangeMemo memo;
   qsizetype kept = first;
   for (qsizetype index = first; index < last; ++index) {
-    const Run current = m_runs[size_t(index)];
+    const Run current{m_runs.start(size_t(index)), m_runs.set(size_t(index))};
     const Attributes& held = m_sets.attributes(current.set);
     // A map no other run or copy holds cannot lose a share, so it goes
     // without the memo: the change of a freshly built text (a map a line)
@@ -362,11 +362,11 @@ void AttributedString::changeAttributes(TextRange range, Change change) {
     const std::uint32_t changed =
         m_sets.hold(shared ? memo.changed(held, nullptr, [&] { return change(held); }) : change(held));
     m_sets.drop(current.set);
-    if (kept > 0 && m_sets.same(m_runs[size_t(kept - 1)].set, changed)) {
+    if (kept > 0 && m_sets.same(m_runs.set(size_t(kept - 1)), changed)) {
       m_sets.drop(changed);
       continue;
     }
-    m_runs[size_t(kept)] = Run{current.start, changed};
+    m_runs.put(size_t(kept), current.start, changed);
     ++kept;
   }
   m_gapBegin = kept;
@@ -396,7 +396,7 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
   // The runs of the replaced characters go; the runs after them sit behind
   // the gap, where the change of length leaves them valid.
   moveRunGap(last);
-  for (qsizetype index = first; index < last; ++index) m_sets.drop(m_runs[size_t(index)].set);
+  for (qsizetype index = first; index < last; ++index) m_sets.drop(m_runs.set(size_t(index)));
   m_gapBegin = first;
 
   const QString source = text.string();
@@ -433,21 +433,21 @@ void AttributedString::replaceCharacters(
   // replacements one by one join them.
   // Each new run takes a use of its set before the old runs give theirs
   // back, so that the sets they share stay.
-  std::vector<Run> runs;
+  AttributedStringRuns runs(0, &m_runs, newLength);
   runs.reserve(size_t(runCount()));
   const auto push = [this, &runs](qsizetype start, std::uint32_t set, bool atEdge) {
-    if (atEdge && !runs.empty() && m_sets.same(runs.back().set, set)) {
+    if (atEdge && !runs.empty() && m_sets.same(runs.set(runs.size() - 1), set)) {
       m_sets.drop(set);
       return;
     }
-    runs.push_back(Run{std::int32_t(start), set});
+    runs.push_back(start, set);
   };
   qsizetype shift = 0;  // where the kept text now starts, less where it started
   const auto keep = [&](qsizetype from, qsizetype to) {
     if (from >= to) return;
     bool atEdge = true;
     for (qsizetype index = findRun(from); index < runCount() && runStart(index) < to; ++index) {
-      push(std::max(runStart(index), from) + shift, m_sets.hold(run(index).set), atEdge);
+      push(std::max(runStart(index), from) + shift, m_sets.hold(runSet(index)), atEdge);
       atEdge = false;
     }
   };
@@ -461,7 +461,7 @@ void AttributedString::replaceCharacters(
     kept = range.end();
   }
   keep(kept, m_length);
-  for (qsizetype index = 0; index < runCount(); ++index) m_sets.drop(run(index).set);
+  for (qsizetype index = 0; index < runCount(); ++index) m_sets.drop(runSet(index));
 
   // The text.
   if (growsInPlace) {
@@ -509,7 +509,12 @@ void AttributedString::reserve(qsizetype length) {
 }
 
 AttributedString::Room::Room(qsizetype length, qsizetype runs)
-    : m_text(std::max<qsizetype>(length, 0), QChar()), m_runs(size_t(std::max<qsizetype>(runs, 0))) {
+    : m_text(std::max<qsizetype>(length, 0), QChar()),
+      m_runs(size_t(std::max<qsizetype>(runs, 0)), nullptr, std::max<qsizetype>(length, 0),
+             std::uint32_t(std::clamp<qsizetype>(runs, 0, INT32_MAX))) {
+  // Fields as wide as the text's starts and its sets will need, so that
+  // filling them does not widen them into memory not yet mapped.
+  m_runs.touch();
   m_sets.reserve(m_runs.size());
 }
 
@@ -522,10 +527,10 @@ void AttributedString::reserve(Room&& room) {
   if (room.m_runs.size() > m_runs.size()) {
     // The runs before the gap go to the front and those after it to the
     // back, as growing the gap leaves them.
-    std::vector<Run>& grown = room.m_runs;
+    AttributedStringRuns& grown = room.m_runs;
     const size_t after = m_runs.size() - size_t(m_gapEnd);
-    std::copy(m_runs.begin(), m_runs.begin() + m_gapBegin, grown.begin());
-    std::copy(m_runs.begin() + m_gapEnd, m_runs.end(), grown.end() - qsizetype(after));
+    m_runs.copyTo(0, size_t(m_gapBegin), grown, 0);
+    m_runs.copyTo(size_t(m_gapEnd), after, grown, grown.size() - after);
     m_gapEnd = qsizetype(grown.size() - after);
     m_runs = std::move(grown);
   }
@@ -559,8 +564,8 @@ AttributedString AttributedString::attributedSubstring(TextRange range) const {
   }
   for (qsizetype index = findRun(range.location); index < runCount() && runStart(index) < range.end();
        ++index) {
-    result.m_runs.push_back(Run{std::int32_t(std::max(runStart(index), range.location) - range.location),
-                                result.m_sets.hold(runAttributes(index))});
+    result.m_runs.push_back(std::max(runStart(index), range.location) - range.location,
+                            result.m_sets.hold(runAttributes(index)));
   }
   result.m_gapBegin = result.m_gapEnd = qsizetype(result.m_runs.size());
   return result;
@@ -628,28 +633,24 @@ qsizetype AttributedString::lastEqualRun(AttributeKey firstKey, AttributeKey sec
 }
 
 qsizetype AttributedString::findRun(qsizetype index) const {
-  const auto byStart = [](qsizetype position, const Run& run) { return position < run.start; };
   if (m_gapBegin < runCount() && index >= runStart(m_gapBegin)) {
-    const auto first = m_runs.begin() + m_gapEnd;
-    const auto found = std::upper_bound(first, m_runs.end(), index - m_length, byStart);
-    return m_gapBegin + qsizetype(found - first) - 1;
+    const size_t found = m_runs.upperBound(size_t(m_gapEnd), m_runs.size(), index - m_length);
+    return m_gapBegin + qsizetype(found) - m_gapEnd - 1;
   }
-  const auto first = m_runs.begin();
-  const auto found = std::upper_bound(first, first + m_gapBegin, index, byStart);
-  return qsizetype(found - first) - 1;
+  return qsizetype(m_runs.upperBound(0, size_t(m_gapBegin), index)) - 1;
 }
 
 void AttributedString::moveRunGap(qsizetype index) {
   const qsizetype gap = gapSize();
   if (index < m_gapBegin) {
     for (qsizetype from = m_gapBegin - 1; from >= index; --from) {
-      const Run& run = m_runs[size_t(from)];
-      m_runs[size_t(from + gap)] = Run{std::int32_t(qsizetype(run.start) - m_length), run.set};
+      m_runs.put(size_t(from + gap), qsizetype(m_runs.start(size_t(from))) - m_length,
+                 m_runs.set(size_t(from)));
     }
   } else {
     for (qsizetype to = m_gapBegin; to < index; ++to) {
-      const Run& run = m_runs[size_t(to + gap)];
-      m_runs[size_t(to)] = Run{std::int32_t(qsizetype(run.start) + m_length), run.set};
+      m_runs.put(size_t(to), qsizetype(m_runs.start(size_t(to + gap))) + m_length,
+                 m_runs.set(size_t(to + gap)));
     }
   }
   m_gapBegin = index;
@@ -664,16 +665,17 @@ void AttributedString::makeRunRoom(qsizetype count) {
   const size_t capacity =
       std::max({kMinimumRunCapacity, used + size_t(count), m_runs.size() + m_runs.size() / 2});
   const size_t after = m_runs.size() - size_t(m_gapEnd);
-  std::vector<Run> grown(capacity);
-  std::copy(m_runs.begin(), m_runs.begin() + m_gapBegin, grown.begin());
-  std::copy(m_runs.begin() + m_gapEnd, m_runs.end(), grown.end() - qsizetype(after));
-  m_gapEnd = qsizetype(grown.size() - after);
+  // The room beyond what is written stays unmapped (AttributedStringRuns).
+  AttributedStringRuns grown(capacity, &m_runs);
+  m_runs.copyTo(0, size_t(m_gapBegin), grown, 0);
+  m_runs.copyTo(size_t(m_gapEnd), after, grown, capacity - after);
+  m_gapEnd = qsizetype(capacity - after);
   m_runs = std::move(grown);
 }
 
 void AttributedString::insertRun(qsizetype start, std::uint32_t set) {
   makeRunRoom(1);
-  m_runs[size_t(m_gapBegin)] = Run{std::int32_t(start), set};
+  m_runs.put(size_t(m_gapBegin), start, set);
   ++m_gapBegin;
 }
 
@@ -683,7 +685,7 @@ qsizetype AttributedString::splitRuns(qsizetype position) {
   const qsizetype found = findRun(position);
   if (runStart(found) == position) return found;
   moveRunGap(found + 1);
-  insertRun(position, m_sets.hold(run(found).set));
+  insertRun(position, m_sets.hold(runSet(found)));
   return found + 1;
 }
 
@@ -691,13 +693,13 @@ void AttributedString::joinRuns(qsizetype index) {
   if (index <= 0 || index >= runCount()) return;
   if (!m_sets.same(run(index - 1).set, run(index).set)) return;
   if (index == m_gapBegin) {
-    m_sets.drop(m_runs[size_t(m_gapEnd)].set);
+    m_sets.drop(m_runs.set(size_t(m_gapEnd)));
     ++m_gapEnd;
     return;
   }
   moveRunGap(index + 1);
   --m_gapBegin;
-  m_sets.drop(m_runs[size_t(m_gapBegin)].set);
+  m_sets.drop(m_runs.set(size_t(m_gapBegin)));
 }
 
 void AttributedString::checkLength(qsizetype length) {

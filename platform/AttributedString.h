@@ -3,6 +3,7 @@
 #include "platform/AttributeKey.h"
 #include "platform/AttributeSetTable.h"
 #include "platform/AttributeValue.h"
+#include "platform/AttributedStringRuns.h"
 #include "platform/Attributes.h"
 #include "platform/TextRange.h"
 
@@ -35,8 +36,9 @@ namespace platform {
 // gap.
 //
 // A run is a start and the index of its map in a table of the distinct maps
-// the string's runs hold, eight bytes however many keys it carries: a text
-// of syntax colour has a run a token but far fewer distinct maps.
+// the string's runs hold, five bytes or so however many keys it carries
+// (AttributedStringRuns): a text of syntax colour has a run a token but far
+// fewer distinct maps.
 //
 // Not synchronised: one thread reads or edits a string at a time. Edits with
 // a range outside the text throw std::out_of_range and change nothing. A
@@ -229,13 +231,17 @@ class AttributedString {
   // Runs, by logical index.
   qsizetype runCount() const { return qsizetype(m_runs.size()) - gapSize(); }
   qsizetype gapSize() const { return m_gapEnd - m_gapBegin; }
-  const Run& run(qsizetype index) const {
-    return m_runs[size_t(index < m_gapBegin ? index : index + gapSize())];
+  Run run(qsizetype index) const {
+    const size_t slot = size_t(index < m_gapBegin ? index : index + gapSize());
+    return Run{m_runs.start(slot), m_runs.set(slot)};
   }
-  const Attributes& runAttributes(qsizetype index) const { return m_sets.attributes(run(index).set); }
+  std::uint32_t runSet(qsizetype index) const {
+    return m_runs.set(size_t(index < m_gapBegin ? index : index + gapSize()));
+  }
+  const Attributes& runAttributes(qsizetype index) const { return m_sets.attributes(runSet(index)); }
   qsizetype runStart(qsizetype index) const {
-    return index < m_gapBegin ? qsizetype(m_runs[size_t(index)].start)
-                              : qsizetype(m_runs[size_t(index + gapSize())].start) + m_length;
+    return index < m_gapBegin ? qsizetype(m_runs.start(size_t(index)))
+                              : qsizetype(m_runs.start(size_t(index + gapSize()))) + m_length;
   }
   qsizetype runEnd(qsizetype index) const { return index + 1 < runCount() ? runStart(index + 1) : m_length; }
   // The run holding `index` (0 <= index < length).
@@ -275,7 +281,7 @@ class AttributedString {
   qsizetype m_textGapSize = 0;  // 0: m_text is exactly the text
   qsizetype m_length = 0;
 
-  std::vector<Run> m_runs;  // runs, with the gap [m_gapBegin, m_gapEnd)
+  AttributedStringRuns m_runs;  // runs, with the gap [m_gapBegin, m_gapEnd)
   qsizetype m_gapBegin = 0;
   qsizetype m_gapEnd = 0;
 
@@ -293,9 +299,9 @@ class AttributedString::Room {
 
  private:
   friend class AttributedString;
-  QString m_text;            // `length` characters
-  std::vector<Run> m_runs;   // `runs` runs
-  AttributeSetTable m_sets;  // no set, with room for `runs`
+  QString m_text;               // `length` characters
+  AttributedStringRuns m_runs;  // `runs` runs
+  AttributeSetTable m_sets;     // no set, with room for `runs`
 };
 
 }  // namespace platform
