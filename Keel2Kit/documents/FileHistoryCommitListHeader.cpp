@@ -113,7 +113,11 @@ void FileHistoryCommitListHeader::updateHighlight(QWidget* window) {
 
 QWidget* FileHistoryCommitListHeader::viewForHeaderRow(int) {
   if (isInWindow(m_tableView)) buildHighlightPipeline();
-  return new LocalChangesCellView(m_model);
+  // The list asks again whenever it fills its rows anew or the row comes
+  // back into sight, having hidden the row it took: that one is handed back
+  // rather than another left hidden beside it and refreshed with it.
+  if (!m_view) m_view = new LocalChangesCellView(m_model);
+  return m_view;
 }
 
 std::optional<Changeset> FileHistoryCommitListHeader::changesetForHeaderRow(int row) const {

@@ -15,6 +15,7 @@ namespace vantry {
 class CommitListViewController;
 class Keel2FileHistoryDocument;
 class LocalChangesCellModel;
+class LocalChangesCellView;
 
 // The rows a file history's list shows above the file's commits: the
 // Workspace row, standing for the working copy's combined changes, for as
@@ -49,7 +50,8 @@ class FileHistoryCommitListHeader : public CommitListHeaderDelegate {
 
   int numberOfHeaderRows() const override { return m_numberOfHeaderRows; }
   std::optional<double> heightOfHeaderRow(int) const override { return kRowHeight; }
-  // A new Workspace row on every call; the list takes it.
+  // The Workspace row; the list takes it. The same row on every call while
+  // it exists.
   QWidget* viewForHeaderRow(int row) override;
   std::optional<Changeset> changesetForHeaderRow(int row) const override;
 
@@ -68,6 +70,8 @@ class FileHistoryCommitListHeader : public CommitListHeaderDelegate {
   std::weak_ptr<Keel2FileHistoryDocument> m_document;
   QPointer<QAbstractItemView> m_tableView;
   QPointer<CommitListViewController> m_list;
+  // The row last handed to the list, which owns it.
+  QPointer<LocalChangesCellView> m_view;
   int m_numberOfHeaderRows = 0;
   // Lets the subscriptions see whether the header still exists.
   std::shared_ptr<FileHistoryCommitListHeader*> m_self;

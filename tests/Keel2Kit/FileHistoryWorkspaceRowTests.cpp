@@ -1,12 +1,14 @@
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/historyview/list/CommitListModel.h"
+#include "GitKit/historyview/list/CommitListTableView.h"
 #include "GitKit/historyview/list/CommitListViewController.h"
 #include "Keel2Kit/documents/LocalChangesCellModel.h"
 #include "Keel2Kit/documents/LocalChangesCellView.h"
 #include "Keel2Kit/window/FileHistoryMainTabViewControllerDelegate.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/MainTabViewController.h"
+#include "tests/GitKit/MainQueueMarker.h"
 #include "tests/Keel2Kit/FileHistoryFixture.h"
 
 #include <QApplication>
@@ -104,6 +106,26 @@ TEST_F(FileHistoryWorkspaceRow, TheRowShowsOnlyWhileTheFileHasAWorkingCopyChange
       EXPECT_EQ(header.changesetForHeaderRow(0), std::nullopt);
     }
   }
+}
+
+// Refills of the list and a scroll back to the top hand it the row it
+// already has, instead of another left hidden beside it.
+TEST_F(FileHistoryWorkspaceRow, RefillsOfTheListKeepOneRow) {
+  openWindow();
+  ASSERT_TRUE(settlesOn(1));
+  QWidget* viewport = list->tableView()->viewport();
+  const auto workspaceRows = [&] { return viewport->findChildren<LocalChangesCellView*>(); };
+  ASSERT_TRUE(pumpMainUntil([&] { return list->tableView()->rowView(0, false) != nullptr; }));
+  const QList<LocalChangesCellView*> before = workspaceRows();
+  ASSERT_EQ(before.size(), 1);
+
+  for (int refill = 0; refill < 3; ++refill) list->reloadVisibleRows();
+  list->refreshAndScrollToTop();
+  ASSERT_TRUE(pumpMainUntil([&] { return list->tableView()->rowView(0, false) != nullptr; }));
+  ASSERT_TRUE(test::pumpMainPastQueuedWork());
+  EXPECT_EQ(workspaceRows(), before);
+  EXPECT_EQ(list->tableView()->rowView(0, false), before.front());
+  EXPECT_TRUE(before.front()->isVisible());
 }
 
 // Selecting the row shows the working copy's diff in the main tab and
