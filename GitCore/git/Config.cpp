@@ -2,12 +2,13 @@
 
 #include "GitCore/git/GitFolderFile.h"
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitInitialisation.h"
 #include "GitCore/git/Repository.h"
 
 namespace vantry {
 
 std::shared_ptr<Config> Config::global() {
-  git_libgit2_init();
+  initialiseLibGit();
   // libgit2 would block on a configuration file that is a named pipe.
   if (!tryLibGit([] { GitFolderFile::checkConfigurationFiles(); })) {
     git_libgit2_shutdown();

@@ -6,6 +6,7 @@
 #include "GitCore/git/FilterDriver.h"
 #include "GitCore/git/GitFolderFile.h"
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitInitialisation.h"
 #include "GitCore/git/ObjectCacheBudget.h"
 #include "GitCore/git/ShallowExclusiveWalk.h"
 #include "platform/DispatchQueue.h"
@@ -101,7 +102,7 @@ void Repository::decrementLockDepthOfCurrentThread() {
 }
 
 std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool readsCommitGraph) {
-  git_libgit2_init();
+  initialiseLibGit();
   // Objects read are not hashed again, as git does not hash them: the
   // stored bytes are already checked by zlib's own checksum as they are
   // inflated, and hashing every commit and tree a history walk reads costs

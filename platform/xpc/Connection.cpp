@@ -231,16 +231,13 @@ void Connection::transmit(const Object& message, std::optional<std::uint64_t> re
     std::lock_guard lock(m_mutex);
     mayBeHeld = m_state == State::idle || m_state == State::connecting;
   }
-  // A message that waits for the channel is encoded at once: the caller
-  // may change its objects once this returns.
+  // A message that waits for the channel is copied at once, once checked
+  // (a copy of a container that holds itself would not end): the caller may
+  // change its containers once this returns.
   Wire::Frame frame;
-  std::optional<QByteArray> bytes;
   try {
-    if (mayBeHeld) {
-      bytes = Wire::encodeFrame(message);
-    } else {
-      frame = Wire::prepareFrame(message);
-    }
+    frame = Wire::prepareFrame(message);
+    if (mayBeHeld) frame = Wire::prepareFrame(message.copy());
   } catch (const Wire::Error& error) {
     failOnQueue(std::move(pending.onError),
                 {ConnectionError::Kind::unencodable, QString::fromUtf8(error.what())});
@@ -271,10 +268,9 @@ void Connection::transmit(const Object& message, std::optional<std::uint64_t> re
       starts = true;
     }
     if (m_state == State::connecting) {
-      // Only when interrupted since the look above; checked already, so
-      // this cannot throw.
-      if (!bytes) bytes = Wire::encodeFrame(frame.object);
-      m_held.push_back({std::move(*bytes), requestId, std::move(onWriteError)});
+      // Only when interrupted since the look above; checked already.
+      if (!mayBeHeld) frame = Wire::prepareFrame(message.copy());
+      m_held.push_back({std::move(frame), requestId, std::move(onWriteError)});
     } else {
       socket = m_socket;
     }
@@ -289,7 +285,7 @@ void Connection::transmit(const Object& message, std::optional<std::uint64_t> re
   bool written = false;
   {
     std::lock_guard write(m_writeMutex);
-    written = bytes ? socket->writeFrame(*bytes) : socket->writeFrame(frame);
+    written = socket->writeFrame(frame);
   }
   if (!written) {
     socket->shutdown();

@@ -3,6 +3,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/xpc/Interface.h"
 #include "platform/xpc/Object.h"
+#include "platform/xpc/Wire.h"
 
 #include <QByteArray>
 #include <QString>
@@ -103,10 +104,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     ReplyHandler onReply;
     ErrorHandler onError;
   };
-  // A message sent while connecting, in the bytes it had when it was sent.
-  // A call's handlers wait among the pending calls.
+  // A message sent while connecting, as it was when it was sent: its
+  // containers copied, its strings and data (which never change) shared
+  // with the sender's, so that a large text waits once, not again in
+  // encoded form. A call's handlers wait among the pending calls.
   struct Held {
-    QByteArray frame;
+    Wire::Frame frame;
     std::optional<std::uint64_t> requestId;
     ErrorHandler onError;  // a one-way message's
   };

@@ -417,6 +417,43 @@ TEST_F(XpcConnection, MessagesSentWhileTheServiceStartsLeaveInOrderOnceItRuns) {
   }
 }
 
+// A held message leaves as it was when sent, however the sender changes
+// its containers meanwhile: a nested array, a dictionary, an element
+// replaced; a large text among them is carried whole.
+TEST_F(XpcConnection, AMessageHeldWhileTheServiceStartsLeavesAsItWasSent) {
+  ServiceGate gate;
+  ASSERT_TRUE(startsAfresh(kSlowEcho));
+  auto connection = Connection::toService(kSlowEcho);
+  connection->resume();
+
+  const QByteArray text = QByteArray("int main() {}\n").repeated(64 * 1024);
+  Object nested = Object::createArray();
+  nested.arrayAppend(Object::createInt64(1));
+  Object entries = Object::createDictionary();
+  entries.dictionarySetValue(QByteArrayLiteral("name"), Object::createString(QByteArrayLiteral("left")));
+  Object arguments = Object::createArray();
+  arguments.arrayAppend(Object::createString(text));
+  arguments.arrayAppend(Object::createData(text.left(4096)));
+  arguments.arrayAppend(nested);
+  arguments.arrayAppend(entries);
+  const Object sent = arguments.copy();
+
+  Waiter<Object> echoed;
+  connection->sendWithReply(
+      QStringLiteral("echo:"), arguments, [&](const Object& result) { echoed.set(result); },
+      [](const ConnectionError& error) { ADD_FAILURE() << error.description.toStdString(); });
+  EXPECT_EQ(connection->processIdentifier(), 0) << "the message is held";
+  arguments.arraySetValue(0, Object::createString(QByteArrayLiteral("changed")));
+  nested.arrayAppend(Object::createInt64(2));
+  entries.dictionarySetValue(QByteArrayLiteral("name"), Object::createString(QByteArrayLiteral("right")));
+  entries.dictionarySetValue(QByteArrayLiteral("added"), Object::createBool(true));
+
+  gate.open();
+  const std::optional<Object> result = echoed.wait();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->equals(sent)) << result->description().left(300).toStdString();
+}
+
 // Every message sent before the start failed gets its error, with the
 // reason, and the connection stays invalid.
 TEST_F(XpcConnection, AServiceThatCannotStartOrTakeTheConnectionFailsEveryMessageSentMeanwhile) {
