@@ -1,7 +1,7 @@
+#include "GitCore/git/LibGitInitialisation.h"
 #include "platform/xpc/ServiceMain.h"
 #include "services/commit-diff/ServiceDelegate.h"
 
-#include <git2.h>
 #include <malloc.h>
 
 namespace {
@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, kRetainedFreeBytes);
   mallopt(M_MMAP_THRESHOLD, kOwnMapBytes);
   // libgit2 stays initialised for the life of the process.
-  return xpc::serviceMain<vantry::ServiceDelegate>(argc, argv, [] { git_libgit2_init(); });
+  return xpc::serviceMain<vantry::ServiceDelegate>(argc, argv, [] { vantry::initialiseLibGit(); });
 }

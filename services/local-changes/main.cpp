@@ -1,9 +1,8 @@
+#include "GitCore/git/LibGitInitialisation.h"
 #include "platform/xpc/ServiceMain.h"
 #include "services/local-changes/ServiceDelegate.h"
 
-#include <git2.h>
-
 int main(int argc, char** argv) {
   // libgit2 stays initialised for the life of the process.
-  return xpc::serviceMain<vantry::ServiceDelegate>(argc, argv, [] { git_libgit2_init(); });
+  return xpc::serviceMain<vantry::ServiceDelegate>(argc, argv, [] { vantry::initialiseLibGit(); });
 }
