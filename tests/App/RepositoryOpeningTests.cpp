@@ -54,6 +54,15 @@ class RepositoryOpening : public AppRepositoryFixture {
       if (auto* repository = qobject_cast<VantryRepoDocument*>(document.get())) found.push_back(repository);
     return found;
   }
+  // The one repository document, once its window shows the fixture's
+  // history; none if that does not come.
+  VantryRepoDocument* documentWithItsHistory() {
+    if (!pumpMainUntil([&] { return repositoryDocuments().size() == 1; })) return nullptr;
+    VantryRepoDocument* document = repositoryDocuments().front();
+    if (!windowOf(document) || !pumpMainUntil([&] { return historyRows(document) == 4; }, 30s))
+      return nullptr;
+    return document;
+  }
   template <class Kind>
   Kind* onlyDocument() const {
     Kind* found = nullptr;
@@ -111,11 +120,9 @@ class RepositoryOpening : public AppRepositoryFixture {
 
 TEST_F(RepositoryOpening, TheToolOpensTheRepositorysOneWindow) {
   openThroughTheTool(root);
-  ASSERT_TRUE(pumpMainUntil([&] { return repositoryDocuments().size() == 1; }));
-  VantryRepoDocument* document = repositoryDocuments().front();
+  VantryRepoDocument* document = documentWithItsHistory();
+  ASSERT_NE(document, nullptr);
   Keel2BaseRepoWindow* window = windowOf(document);
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 4; }, 30s));
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(fixture.controller->recentDocumentUrls().contains(QUrl::fromLocalFile(root)));
   // Two repositories' windows are told apart by their titles.
@@ -134,11 +141,9 @@ TEST_F(RepositoryOpening, TheToolOpensTheRepositorysOneWindow) {
 // status: the list keeps one Workspace row through them all, shown.
 TEST_F(RepositoryOpening, RefillsOfTheHistoryKeepOneWorkspaceRow) {
   openThroughTheTool(root);
-  ASSERT_TRUE(pumpMainUntil([&] { return repositoryDocuments().size() == 1; }));
-  VantryRepoDocument* document = repositoryDocuments().front();
+  VantryRepoDocument* document = documentWithItsHistory();
+  ASSERT_NE(document, nullptr);
   Keel2BaseRepoWindow* window = windowOf(document);
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 4; }, 30s));
   CommitListViewController* list = window->commitListViewController();
   QWidget* viewport = list->tableView()->viewport();
   const auto workspaceRows = [&] { return viewport->findChildren<WorkspaceCellView*>(); };
@@ -261,10 +266,8 @@ TEST_F(RepositoryOpening, TheRepositoryButtonOfAnotherWindowOpensOrBringsItForwa
   // The command travels to the document as the toolbar's button sends it.
   ASSERT_TRUE(diff->handles(Keel2BaseDocument::kOpenRepositoryDocumentCommand));
   diff->perform({Keel2BaseDocument::kOpenRepositoryDocumentCommand, {}, {}});
-  ASSERT_TRUE(pumpMainUntil([&] { return repositoryDocuments().size() == 1; }));
-  VantryRepoDocument* document = repositoryDocuments().front();
-  ASSERT_NE(windowOf(document), nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 4; }, 30s));
+  VantryRepoDocument* document = documentWithItsHistory();
+  ASSERT_NE(document, nullptr);
 
   windowOf(document)->hide();
   diff->perform({Keel2BaseDocument::kOpenRepositoryDocumentCommand, {}, {}});
