@@ -1,3 +1,5 @@
+#include "GitCore/git/GPGBinaryManager.h"
+#include "GitCore/git/GitBinaryManager.h"
 #include "GitCore/git/Process.h"
 #include "GitCore/git/ProcessError.h"
 #include "tests/GitCore/GitFixture.h"
@@ -169,6 +171,12 @@ TEST(GitProcessTests, ATimeoutEndsTheChildAndWhatItStarted) {
 }
 
 TEST(GitProcessTests, LogsOnlyWhenAsked) {
+  // The capture hears every thread: what earlier tests left running (the
+  // discoveries of git and gpg, checks on the pool) logs its own runs, and
+  // ends first.
+  GitBinaryManager::shared().selectedBinaryPath();
+  GPGBinaryManager::shared().firstBinaryPath();
+  ASSERT_TRUE(test::pumpMainUntilPoolIdle());
   test::LogCapture capture;
   const Process failing = shell(S("printf out; printf err >&2; exit 3"));
   EXPECT_THROW(failing.runCapturingOutput(false, false, false), ProcessError);

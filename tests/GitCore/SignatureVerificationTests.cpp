@@ -21,7 +21,14 @@ namespace {
 
 using vantry::test::S;
 
-void setGpgFeature(bool on) { platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), on); }
+// The gpg executables are looked for only while the feature is on, and
+// turning it on does not look again: a run whose manager was made while an
+// earlier test had it off would know no gpg.
+void setGpgFeature(bool on) {
+  platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), on);
+  GPGBinaryManager::shared().refresh();
+  GPGBinaryManager::shared().firstBinaryPath();
+}
 
 // A repository with one plain commit and commits that carry a (fake)
 // signature header, which is all the libgit2 test looks at.
