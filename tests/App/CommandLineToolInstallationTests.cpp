@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
+#include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -395,7 +396,9 @@ TEST_F(CommandLineToolTest, TheGenericOpenerStartsTheApplicationWithASavedCompar
   }
   // Stands in for the application: writes down what it was started with.
   const QString application = m_home + QStringLiteral("/apps/Vantry");
-  writeFile(application, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.arguments\"\n", kExecutable);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(application).path()));
+  ASSERT_TRUE(
+      vantry::test::writeExecutable(application, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.arguments\"\n"));
   CommandLineToolInstallation installation(m_defaults, m_tool, application);
   ASSERT_NO_THROW(installation.install(false));
   const QString saved = m_home + QStringLiteral("/Saved.vantry");

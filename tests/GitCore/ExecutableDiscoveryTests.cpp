@@ -30,13 +30,7 @@ struct FakeExecutable {
   QTemporaryDir folder;
   QString path;
   FakeExecutable(const char* name, const QString& versionOutput) : path(folder.filePath(S(name))) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\nprintf '%s' '");
-    file.write(versionOutput.toUtf8());
-    file.write("'\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(test::writeExecutable(path, "#!/bin/sh\nprintf '%s' '" + versionOutput.toUtf8() + "'\n"));
   }
 };
 

@@ -46,6 +46,7 @@ QString GitRepo::git(const QStringList& arguments, int* exitCode, const QString&
   // Rebases and merges must never wait for an editor.
   environment.insert(QStringLiteral("GIT_EDITOR"), QStringLiteral("true"));
   environment.insert(QStringLiteral("GIT_SEQUENCE_EDITOR"), QStringLiteral("true"));
+  environment.insert(m_variables);
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral("git"), arguments);
   process.waitForFinished(60000);

@@ -3,6 +3,7 @@
 #include <git2.h>
 
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -47,12 +48,18 @@ class GitRepo {
   QString commitAll(const QString& message);
 
   QString head() { return git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}); }
+
+  // Sets a variable for the git runs from now on. A test sets it here rather
+  // than in this process's environment: adding or changing one there can
+  // crash or mislead readers on other threads.
+  void setVariable(const QString& name, const QString& value) { m_variables.insert(name, value); }
   // git's own bytes of the object of `type` ("tree", "blob"...) at `revision`.
   QByteArray storedBytes(const char* type, const QString& revision) const;
 
  private:
   QTemporaryDir m_folder;
   QString m_path;
+  QProcessEnvironment m_variables;
   static int s_tick;
 };
 

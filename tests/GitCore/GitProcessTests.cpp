@@ -1,3 +1,5 @@
+#include "GitCore/git/GPGBinaryManager.h"
+#include "GitCore/git/GitBinaryManager.h"
 #include "GitCore/git/Process.h"
 #include "GitCore/git/ProcessError.h"
 #include "tests/GitCore/GitFixture.h"
@@ -27,14 +29,6 @@ Process shell(const QString& script) {
   return process;
 }
 
-void writeScript(const QString& path, const QString& body) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(body.toUtf8());
-  file.close();
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 TEST(GitProcessTests, HelperCommandIsQuotedForTheShell) {
   struct Case {
     const char* path;
@@ -60,12 +54,17 @@ TEST(GitProcessTests, GitRunsTheHelperAtAnAwkwardPath) {
   const QString helperFolder = folder.filePath(S("it's a $dir"));
   ASSERT_TRUE(QDir().mkpath(helperFolder));
   const QString log = folder.filePath(S("calls"));
-  writeScript(helperFolder + S("/gantrel"), S("#!/bin/sh\necho \"$1\" >> '%1'\ncat >/dev/null\n").arg(log));
-  qputenv("VANTRY_SERVICE_DIR", helperFolder.toUtf8());
+  ASSERT_TRUE(test::writeExecutable(helperFolder + S("/gantrel"),
+                                    S("#!/bin/sh\necho \"$1\" >> '%1'\ncat >/dev/null\n").arg(log).toUtf8()));
   test::GitRepo repo;
 
+  // The variable is there from the start of the run: changing its value,
+  // unlike adding or removing it, leaves the environment's table in place
+  // for readers on other threads.
+  const QByteArray services = qgetenv("VANTRY_SERVICE_DIR");
+  qputenv("VANTRY_SERVICE_DIR", helperFolder.toUtf8());
   std::optional<Process> process = Process::gitProcess({S("credential"), S("fill")}, repo.url());
-  qunsetenv("VANTRY_SERVICE_DIR");
+  qputenv("VANTRY_SERVICE_DIR", services);
   ASSERT_TRUE(process.has_value());
   EXPECT_EQ(process->arguments.mid(0, 4), Process::credentialArguments(helperFolder + S("/gantrel")));
   EXPECT_EQ(process->arguments.mid(4), QStringList({S("credential"), S("fill")}));
@@ -172,6 +171,12 @@ TEST(GitProcessTests, ATimeoutEndsTheChildAndWhatItStarted) {
 }
 
 TEST(GitProcessTests, LogsOnlyWhenAsked) {
+  // The capture hears every thread: what earlier tests left running (the
+  // discoveries of git and gpg, checks on the pool) logs its own runs, and
+  // ends first.
+  GitBinaryManager::shared().selectedBinaryPath();
+  GPGBinaryManager::shared().firstBinaryPath();
+  ASSERT_TRUE(test::pumpMainUntilPoolIdle());
   test::LogCapture capture;
   const Process failing = shell(S("printf out; printf err >&2; exit 3"));
   EXPECT_THROW(failing.runCapturingOutput(false, false, false), ProcessError);

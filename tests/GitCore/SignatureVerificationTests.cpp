@@ -21,20 +21,13 @@ namespace {
 
 using vantry::test::S;
 
-void setGpgFeature(bool on) { platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), on); }
-
-// Writes an executable script through a child of its own. A child that
-// another thread of this process forks while this process holds a file open
-// for writing keeps it open until its exec, and running the file meanwhile
-// fails as busy; the discoveries of git and gpg fork on their own threads.
-void writeScript(const QString& path, const QString& body) {
-  QProcess writer;
-  writer.start(S("/bin/sh"), {S("-c"), S("cat > \"$1\" && chmod 700 \"$1\""), S("sh"), path});
-  ASSERT_TRUE(writer.waitForStarted());
-  writer.write(body.toUtf8());
-  writer.closeWriteChannel();
-  ASSERT_TRUE(writer.waitForFinished());
-  ASSERT_EQ(writer.exitCode(), 0) << path.toStdString();
+// The gpg executables are looked for only while the feature is on, and
+// turning it on does not look again: a run whose manager was made while an
+// earlier test had it off would know no gpg.
+void setGpgFeature(bool on) {
+  platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), on);
+  GPGBinaryManager::shared().refresh();
+  GPGBinaryManager::shared().firstBinaryPath();
 }
 
 // A repository with one plain commit and commits that carry a (fake)
@@ -85,22 +78,24 @@ struct FakeGit {
   QString mode = folder.filePath(S("mode"));
 
   FakeGit() {
-    writeScript(path, QStringLiteral("#!/bin/sh\n"
-                                     "if [ \"$1\" = --version ]; then echo 'git version 9.9.9'; exit 0; fi\n"
-                                     "echo \"$*\" >> '%1'\n"
-                                     "while [ ! -e '%2' ]; do sleep 0.02; done\n"
-                                     "raw=0\n"
-                                     "for arg in \"$@\"; do\n"
-                                     "  if [ $raw = 1 ]; then\n"
-                                     "    printf '[GNUPG:] NEWSIG\\r\\n[GNUPG:] GOODSIG K%%s Fake Signer "
-                                     "<fake@example.com>\\n' \"$arg\" >&2\n"
-                                     "    printf '[GNUPG:] TRUST_ULTIMATE 0 pgp\\n\\n' >&2\n"
-                                     "    if grep -q mismatch '%3' 2>/dev/null; then exit 1; fi\n"
-                                     "  fi\n"
-                                     "  [ \"$arg\" = --raw ] && raw=1\n"
-                                     "done\n"
-                                     "exit 0\n")
-                          .arg(calls, gate, mode));
+    EXPECT_TRUE(test::writeExecutable(
+        path, QStringLiteral("#!/bin/sh\n"
+                             "if [ \"$1\" = --version ]; then echo 'git version 9.9.9'; exit 0; fi\n"
+                             "echo \"$*\" >> '%1'\n"
+                             "while [ ! -e '%2' ]; do sleep 0.02; done\n"
+                             "raw=0\n"
+                             "for arg in \"$@\"; do\n"
+                             "  if [ $raw = 1 ]; then\n"
+                             "    printf '[GNUPG:] NEWSIG\\r\\n[GNUPG:] GOODSIG K%%s Fake Signer "
+                             "<fake@example.com>\\n' \"$arg\" >&2\n"
+                             "    printf '[GNUPG:] TRUST_ULTIMATE 0 pgp\\n\\n' >&2\n"
+                             "    if grep -q mismatch '%3' 2>/dev/null; then exit 1; fi\n"
+                             "  fi\n"
+                             "  [ \"$arg\" = --raw ] && raw=1\n"
+                             "done\n"
+                             "exit 0\n")
+                  .arg(calls, gate, mode)
+                  .toUtf8()));
     GitBinaryManager::shared().setSelectedBinaryPath(path);
     EXPECT_EQ(GitBinaryManager::shared().selectedBinaryPath(), path);
   }
@@ -132,9 +127,10 @@ struct TemporaryGnupg {
   TemporaryGnupg() {
     QFile::setPermissions(home.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    writeScript(
-        program,
-        QStringLiteral("#!/bin/sh\nGNUPGHOME='%1'\nexport GNUPGHOME\nexec gpg \"$@\"\n").arg(home.path()));
+    EXPECT_TRUE(test::writeExecutable(
+        program, QStringLiteral("#!/bin/sh\nGNUPGHOME='%1'\nexport GNUPGHOME\nexec gpg \"$@\"\n")
+                     .arg(home.path())
+                     .toUtf8()));
   }
   ~TemporaryGnupg() {
     QProcess agent;
@@ -240,6 +236,7 @@ TEST(SignatureVerificationTests, RequestFlushesPendingCommitsInBatchesOfTwenty) 
   ASSERT_TRUE(test::pumpMainUntil([&] { return answered == 2; }, std::chrono::seconds(20)));
   ASSERT_TRUE(last.has_value());
   EXPECT_EQ(last->kind(), Kind::good);
+  ASSERT_TRUE(last->keyInfo().has_value());
   EXPECT_EQ(last->keyInfo()->email, S("fake@example.com"));
   for (const OID& oid : oids) EXPECT_EQ(resolver->cachedStatus(oid)->kind(), Kind::good);
   const QStringList runs = git.runs();
@@ -326,8 +323,10 @@ TEST(SignatureVerificationTests, ACheckThatHangsIsStoppedAndAnswersUnknown) {
   // A gpg that names its version and then never answers git.
   QTemporaryDir folder;
   const QString gpg = folder.filePath(S("gpg"));
-  writeScript(gpg, S("#!/bin/sh\nif [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; exit 0; fi\n"
-                     "exec sleep 60\n"));
+  ASSERT_TRUE(test::writeExecutable(
+      gpg,
+      "#!/bin/sh\nif [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; exit 0; fi\n"
+      "exec sleep 60\n"));
   GPGBinaryManager::shared().setFirstBinaryPath(gpg);
   struct RestoreGpg {
     ~RestoreGpg() { GPGBinaryManager::shared().setFirstBinaryPath(std::nullopt); }

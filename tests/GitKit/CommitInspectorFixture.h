@@ -48,16 +48,15 @@ class CommitInspectorTest : public RepositoryDocumentTest {
     }));
   }
 
-  void TearDown() override { restoreCommitter(); }
   // The test environment names a committer other than the author; commits
   // made after this are made by one person.
-  static void commitAsAuthor() {
-    setenv("GIT_COMMITTER_NAME", "Test Author", 1);
-    setenv("GIT_COMMITTER_EMAIL", "author@example.com", 1);
+  void commitAsAuthor() {
+    repo.setVariable(S("GIT_COMMITTER_NAME"), S("Test Author"));
+    repo.setVariable(S("GIT_COMMITTER_EMAIL"), S("author@example.com"));
   }
-  static void restoreCommitter() {
-    setenv("GIT_COMMITTER_NAME", "Test Committer", 1);
-    setenv("GIT_COMMITTER_EMAIL", "committer@example.com", 1);
+  void restoreCommitter() {
+    repo.setVariable(S("GIT_COMMITTER_NAME"), S("Test Committer"));
+    repo.setVariable(S("GIT_COMMITTER_EMAIL"), S("committer@example.com"));
   }
 
   static constexpr int kManyFiles = 30;

@@ -422,7 +422,6 @@ TEST_F(DiffTextHighlighterTest, AnEditAsksForEachHunkItReachesWhole) {
 }
 
 TEST(DiffTextHighlighterServiceTest, TheServiceColoursAHunk) {
-  qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR));
   HighlightClient client(QStringLiteral("com.quendar.vantry.Chromawell"));
   const std::unique_ptr<HighlightTransport> transport = HighlightTransport::over(client);
   QTemporaryDir folder;

@@ -64,7 +64,6 @@ int distance(const QColor& a, const QColor& b) {
 class DiffViewInWindow : public RepositoryDocumentTest, public ::testing::WithParamInterface<Kind> {
  protected:
   void SetUp() override {
-    qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_WORKTALLY_DIR));
     repo.writeFile(S("long.txt"), numbered(12000));
     repo.commitAll(S("base"));
     QString added;

@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -73,8 +75,7 @@ class FakeGpg {
           "  --list-keys) cat \"$folder/public\"; cat \"$folder/public-errors\" >&2 ;;\n"
           "esac\n"
           "exit 2\n");
-    EXPECT_TRUE(writeText(path(), script));
-    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(test::writeExecutable(path(), script.toUtf8()));
     setListings(QString(), QString(), QString());
   }
   QString path() const { return m_folder.filePath(S("gpg")); }
@@ -320,8 +321,7 @@ TEST(GPGStateTracker, WithoutAUsableGpgBothListsStayEmpty) {
 TEST(GPGKeyListing, AGpgThatNeverEndsIsStoppedAtTheBound) {
   QTemporaryDir folder;
   const QString gpg = folder.filePath(S("gpg"));
-  ASSERT_TRUE(writeText(gpg, S("#!/bin/sh\nexec sleep 600\n")));
-  QFile::setPermissions(gpg, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  ASSERT_TRUE(test::writeExecutable(gpg, "#!/bin/sh\nexec sleep 600\n"));
   test::LogCapture log;
   QElapsedTimer clock;
   clock.start();
@@ -334,20 +334,31 @@ TEST(GPGKeyListing, AGpgThatNeverEndsIsStoppedAtTheBound) {
 }
 
 TEST(GPGStateTracker, ListsAKeyMadeByTheRealGpg) {
-  const QString gpg = QStandardPaths::findExecutable(S("gpg"));
-  if (gpg.isEmpty()) GTEST_SKIP() << "gpg is not installed";
+  if (QStandardPaths::findExecutable(S("gpg")).isEmpty()) GTEST_SKIP() << "gpg is not installed";
   // Short and private: gpg-agent puts its socket in the folder.
   QTemporaryDir home(S("/tmp/vantry-gpg-XXXXXX"));
   ASSERT_TRUE(home.isValid());
   QFile::setPermissions(home.path(),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  qputenv("GNUPGHOME", home.path().toUtf8());
+  // The home is named by a gpg of its own rather than put in this process's
+  // environment, which other threads read.
+  QTemporaryDir folder;
+  const QString gpg = folder.filePath(S("gpg"));
+  ASSERT_TRUE(test::writeExecutable(
+      gpg, QStringLiteral("#!/bin/sh\nGNUPGHOME='%1'\nexport GNUPGHOME\nexec gpg \"$@\"\n")
+               .arg(home.path())
+               .toUtf8()));
   struct StopAgent {
+    QString home;
     ~StopAgent() {
-      QProcess::execute(S("gpgconf"), {S("--kill"), S("gpg-agent")});
-      qunsetenv("GNUPGHOME");
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(S("GNUPGHOME"), home);
+      QProcess stop;
+      stop.setProcessEnvironment(environment);
+      stop.start(S("gpgconf"), {S("--kill"), S("gpg-agent")});
+      stop.waitForFinished();
     }
-  } stopAgent;
+  } stopAgent{home.path()};
   ASSERT_EQ(QProcess::execute(
                 gpg, {S("--batch"), S("--quiet"), S("--passphrase"), QString(), S("--quick-gen-key"),
                       S("Temporary Signer <signer@example.com>"), S("ed25519"), S("sign"), S("never")}),

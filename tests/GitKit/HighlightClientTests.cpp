@@ -45,10 +45,7 @@ struct Inbox {
   }
 };
 
-class HighlightClientTest : public ::testing::Test {
- protected:
-  void SetUp() override { qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR)); }
-};
+class HighlightClientTest : public ::testing::Test {};
 
 }  // namespace
 

@@ -40,8 +40,6 @@ QStringList pathsOf(const LocalChangesDiffManager::Result& result) {
 
 class LocalChangesDiffManagerTest : public RepositoryDocumentTest {
  protected:
-  void SetUp() override { qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_WORKTALLY_DIR)); }
-
   // Opens `folder` in a document with a window, showing the working copy
   // when `showing`.
   void open(const QString& folder, bool showing = true) {

@@ -118,8 +118,6 @@ class LinkedWindow : public QWidget, public RepositoryWindowLink {
 
 class LocalChangesDiffTextViewControllerTest : public RepositoryDocumentTest {
  protected:
-  void SetUp() override { qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_WORKTALLY_DIR)); }
-
   // Opens the repository in a document and shows its working-copy diff in
   // a window.
   void open() {

@@ -529,6 +529,12 @@ TEST_F(SearchManagerTests, ARebuildOrACloseWhileTheIndexOpensLeavesAUsableIndex)
     EXPECT_TRUE(
         OpenedRepository::waitFor([&] { return !manager->isRebuildPending() && manager->indexer(); }));
     EXPECT_TRUE(finds(owner, QStringLiteral("parser"), first));
+    // The opens this case started read the caches folder from the
+    // environment on the pool: they end before the next case names another,
+    // where they would set aside or delete the next case's index.
+    owner.reset();
+    manager.reset();
+    EXPECT_TRUE(test::pumpMainUntilPoolIdle());
   }
   ScopedCacheHome ownCache;
   SearchManager::make(opened->controller).reset();

@@ -26,6 +26,11 @@ class GpgHome {
     // Short and private: gpg-agent puts its socket in the folder.
     QFile::setPermissions(m_folder.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!writeExecutable(program(),
+                         QStringLiteral("#!/bin/sh\nGNUPGHOME='%1'\nexport GNUPGHOME\nexec gpg \"$@\"\n")
+                             .arg(m_folder.path())
+                             .toUtf8()))
+      return;
     m_ok = run({S("--batch"), S("--quiet"), S("--passphrase"), QString(), S("--quick-gen-key"), userId,
                 S("ed25519"), S("sign"), S("never")})
                .has_value();
@@ -46,6 +51,12 @@ class GpgHome {
 
   bool isValid() const { return m_ok && !m_keyID.isEmpty() && !m_fingerprint.isEmpty(); }
   QString path() const { return m_folder.path(); }
+  // A gpg that uses this home, itself the gpg found on PATH (so that there
+  // is none without one there). The home is handed to the programs run this
+  // way rather than put in this process's environment: the discoveries of
+  // git and gpg read that environment on their own threads, and changing it
+  // under them can crash them.
+  QString program() const { return m_programs.filePath(S("gpg")); }
   // The long id of the key, as gpg's status lines name it.
   const QString& keyID() const { return m_keyID; }
 
@@ -75,34 +86,28 @@ class GpgHome {
   }
 
   QTemporaryDir m_folder;
+  QTemporaryDir m_programs;
   bool m_ok = false;
   QString m_keyID;
   QString m_fingerprint;
 };
 
-// Sets GNUPGHOME for as long as it lives.
-class GnupgHomeScope {
+// While it lives, the gpg the code under test runs is `home`'s.
+class GpgProgramScope {
  public:
-  explicit GnupgHomeScope(const QString& path) : m_previous(qgetenv("GNUPGHOME")) {
-    qputenv("GNUPGHOME", path.toUtf8());
+  explicit GpgProgramScope(const GpgHome& home) {
+    GPGBinaryManager::shared().setFirstBinaryPath(home.program());
   }
-  ~GnupgHomeScope() {
-    if (m_previous.isEmpty()) {
-      qunsetenv("GNUPGHOME");
-    } else {
-      qputenv("GNUPGHOME", m_previous);
-    }
-  }
-
- private:
-  QByteArray m_previous;
+  ~GpgProgramScope() { GPGBinaryManager::shared().setFirstBinaryPath(std::nullopt); }
+  GpgProgramScope(const GpgProgramScope&) = delete;
+  GpgProgramScope& operator=(const GpgProgramScope&) = delete;
 };
 
 // Commits in every signature state: unsigned, signed with the user's key
 // (good), signed with a key the user does not have (unverified), and a
 // signed commit whose message was changed afterwards (bad). The user's
-// GnuPG home is GNUPGHOME while the fixture lives, and the gpg feature is
-// on.
+// GnuPG home is that of the gpg in use while the fixture lives, and the gpg
+// feature is on.
 class SignedCommitsTest : public RepositoryDocumentTest {
  protected:
   void SetUp() override {
@@ -111,17 +116,14 @@ class SignedCommitsTest : public RepositoryDocumentTest {
     ASSERT_TRUE(s_user && s_user->isValid());
     ASSERT_TRUE(s_stranger && s_stranger->isValid());
     plain = repo.commitFile(S("a.txt"), S("a\n"), S("plain"));
-    {
-      const GnupgHomeScope scope(s_stranger->path());
-      strangers = signedCommit(S("stranger@example.com"), S("signed by a stranger"));
-    }
-    userScope.emplace(s_user->path());
-    good = signedCommit(S("signer@example.com"), S("signed well"));
-    alsoGood = signedCommit(S("signer@example.com"), S("signed well again"));
+    strangers = signedCommit(*s_stranger, S("stranger@example.com"), S("signed by a stranger"));
+    userScope.emplace(*s_user);
+    good = signedCommit(*s_user, S("signer@example.com"), S("signed well"));
+    alsoGood = signedCommit(*s_user, S("signer@example.com"), S("signed well again"));
     bad = tampered(good);
     // The discovery ran before the toggle was on, or with another PATH.
     GPGBinaryManager::shared().refresh();
-    ASSERT_TRUE(GPGBinaryManager::shared().firstBinaryPath().has_value());
+    ASSERT_EQ(GPGBinaryManager::shared().firstBinaryPath(), s_user->program());
     document = openDocument(repo);
     ASSERT_TRUE(pumpMainUntil([&] { return !keys.isRefreshing(); }));
   }
@@ -132,9 +134,9 @@ class SignedCommitsTest : public RepositoryDocumentTest {
     platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), false);
   }
 
-  QString signedCommit(const QString& signer, const QString& message) {
-    repo.git({S("-c"), S("gpg.program=gpg"), S("-c"), S("user.signingkey=") + signer, S("commit"), S("-q"),
-              S("--allow-empty"), S("-S"), S("-m"), message});
+  QString signedCommit(const GpgHome& home, const QString& signer, const QString& message) {
+    repo.git({S("-c"), S("gpg.program=") + home.program(), S("-c"), S("user.signingkey=") + signer,
+              S("commit"), S("-q"), S("--allow-empty"), S("-S"), S("-m"), message});
     return repo.head();
   }
 
@@ -173,7 +175,7 @@ class SignedCommitsTest : public RepositoryDocumentTest {
   static inline std::unique_ptr<GpgHome> s_user;
   static inline std::unique_ptr<GpgHome> s_stranger;
   const GpgHome& user() const { return *s_user; }
-  std::optional<GnupgHomeScope> userScope;
+  std::optional<GpgProgramScope> userScope;
   // Quiet: key-list changes come only from the test.
   GPGStateTracker keys{{[]() -> std::optional<QString> { return std::nullopt; }, [] { return false; }}};
   GitRepo repo;

@@ -137,10 +137,7 @@ struct InProcessSession {
   }
 };
 
-class ChromawellService : public ::testing::Test {
- protected:
-  void SetUp() override { qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR)); }
-};
+class ChromawellService : public ::testing::Test {};
 
 TEST_F(ChromawellService, HighlightsThreeLanguagesWithUtf16Ranges) {
   struct Case {

@@ -12,6 +12,7 @@
 
 #include <pybind11/embed.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -63,13 +64,18 @@ if not hasattr(_lexers, "_vantry_original"):
     _lexers._vantry_stream_calls = stream_calls
 )";
 
+// Variables that would change where Python looks have no effect. They are
+// set before main, when no other thread can read the environment: adding a
+// variable later can move its table under readers on other threads.
+[[maybe_unused]] const bool kPythonVariablesSet =
+    ::setenv("PYTHONPATH", "/nonexistent-python-path", 1) == 0 &&
+    ::setenv("PYTHONHOME", "/nonexistent-python-home", 1) == 0 &&
+    ::setenv("PYTHONPYCACHEPREFIX", "/nonexistent-pycache", 1) == 0;
+
 class HighlighterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Variables that would change where Python looks have no effect.
-    qputenv("PYTHONPATH", "/nonexistent-python-path");
-    qputenv("PYTHONHOME", "/nonexistent-python-home");
-    qputenv("PYTHONPYCACHEPREFIX", "/nonexistent-pycache");
+    ASSERT_TRUE(kPythonVariablesSet);
     ASSERT_TRUE(Highlighter::shared().isAvailable());
     py::gil_scoped_acquire gil;
     py::exec(kFakeLexers);

@@ -583,7 +583,6 @@ class TwoFilesDocument : public platform::ui::Document, public ABFilenameProvide
 // Each pane is coloured as its own file, and a load asks for colours
 // without waiting for an edit.
 TEST_F(CompareView, PanesAreColouredByTheirSidesFilesFromTheLoadOn) {
-  qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR));
   TwoFilesDocument document;
   auto owned = std::make_unique<Keel2ViewController>();
   Keel2ViewController* compare = owned.get();

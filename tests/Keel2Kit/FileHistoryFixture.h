@@ -50,9 +50,8 @@ class FileHistoryFixture : public GitRepositoryFixture {
     write(S("src/a.txt"), body("three"));
     c6 = commitAt(S("edit src"));
     write(S("src/a.txt"), body("working"));
-    qunsetenv("GIT_AUTHOR_DATE");
-    qunsetenv("GIT_COMMITTER_DATE");
-    qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_WORKTALLY_DIR));
+    gitEnvironment.remove(S("GIT_AUTHOR_DATE"));
+    gitEnvironment.remove(S("GIT_COMMITTER_DATE"));
   }
   void TearDown() override {
     // Closing takes a document off the list.
@@ -68,8 +67,8 @@ class FileHistoryFixture : public GitRepositoryFixture {
   }
   QString commitAt(const QString& message) {
     const QByteArray date = QByteArray::number(1700000000 + 60 * ++m_commits) + " +0000";
-    qputenv("GIT_AUTHOR_DATE", date);
-    qputenv("GIT_COMMITTER_DATE", date);
+    gitEnvironment.insert(S("GIT_AUTHOR_DATE"), QString::fromLatin1(date));
+    gitEnvironment.insert(S("GIT_COMMITTER_DATE"), QString::fromLatin1(date));
     return commitAll(message);
   }
 

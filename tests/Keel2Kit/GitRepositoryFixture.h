@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -35,6 +36,7 @@ class GitRepositoryFixture : public ::testing::Test {
   QString git(const QStringList& arguments, int* exitCode = nullptr) const {
     QProcess process;
     process.setWorkingDirectory(root);
+    process.setProcessEnvironment(gitEnvironment);
     process.start(QStringLiteral("git"), arguments);
     process.waitForFinished(30000);
     if (exitCode) *exitCode = process.exitCode();
@@ -60,6 +62,9 @@ class GitRepositoryFixture : public ::testing::Test {
 
   QTemporaryDir m_folder;
   QString root;
+  // What git runs with: a test changes it here rather than in this
+  // process's environment, which other threads read.
+  QProcessEnvironment gitEnvironment = QProcessEnvironment::systemEnvironment();
 };
 
 }  // namespace vantry::test

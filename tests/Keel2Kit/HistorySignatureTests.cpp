@@ -36,7 +36,8 @@ QString S(const char* text) { return QString::fromUtf8(text); }
 // state, newest first: one whose message was changed after it was signed
 // (bad), one signed with the user's key (good), one signed with a key the
 // user does not have (unverified) and an unsigned one. Each test makes its
-// own keys in its own GnuPG homes; the user's is GNUPGHOME while it runs.
+// own keys in its own GnuPG homes; the user's is that of the gpg in use while
+// it runs.
 class HistorySignatures : public test::RepositoryWindowFixture {
  protected:
   void SetUp() override {
@@ -49,17 +50,14 @@ class HistorySignatures : public test::RepositoryWindowFixture {
 
     write(S("a.txt"), "a\n");
     plain = commitAll(S("plain"));
-    {
-      const test::GnupgHomeScope scope(stranger->path());
-      strangers = signedCommit(S("stranger@example.com"), S("signed by a stranger"));
-    }
-    userScope.emplace(user->path());
-    good = signedCommit(S("signer@example.com"), S("signed well"));
-    bad = tampered(signedCommit(S("signer@example.com"), S("signed well again")));
+    strangers = signedCommit(*stranger, S("stranger@example.com"), S("signed by a stranger"));
+    userScope.emplace(*user);
+    good = signedCommit(*user, S("signer@example.com"), S("signed well"));
+    bad = tampered(signedCommit(*user, S("signer@example.com"), S("signed well again")));
     git({S("update-ref"), S("refs/heads/main"), bad});
     // The gpg executable is looked for only while the feature is on.
     GPGBinaryManager::shared().refresh();
-    ASSERT_TRUE(GPGBinaryManager::shared().firstBinaryPath().has_value());
+    ASSERT_EQ(GPGBinaryManager::shared().firstBinaryPath(), user->program());
 
     openDocument();
     // Open, as the application's documents are: the key tracker reaches
@@ -81,9 +79,9 @@ class HistorySignatures : public test::RepositoryWindowFixture {
     platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), false);
   }
 
-  QString signedCommit(const QString& signer, const QString& message) {
-    git({S("-c"), S("gpg.program=gpg"), S("-c"), S("user.signingkey=") + signer, S("commit"), S("-q"),
-         S("--allow-empty"), S("-S"), S("-m"), message});
+  QString signedCommit(const test::GpgHome& home, const QString& signer, const QString& message) {
+    git({S("-c"), S("gpg.program=") + home.program(), S("-c"), S("user.signingkey=") + signer, S("commit"),
+         S("-q"), S("--allow-empty"), S("-S"), S("-m"), message});
     return git({S("rev-parse"), S("HEAD")});
   }
 
@@ -132,7 +130,7 @@ class HistorySignatures : public test::RepositoryWindowFixture {
 
   test::FakeAvatarScope avatars;
   std::optional<test::GpgHome> user, stranger;
-  std::optional<test::GnupgHomeScope> userScope;
+  std::optional<test::GpgProgramScope> userScope;
   QString plain, strangers, good, bad;
   CommitListViewController* list = nullptr;
 };

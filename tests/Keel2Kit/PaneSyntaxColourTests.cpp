@@ -119,7 +119,6 @@ const std::vector<Sample>& samples() {
 // The colour a pane shows at each character is the one the service's
 // tokens and the theme give it, whatever form the pane keeps them in.
 TEST_F(PaneTest, EveryCharacterShowsTheColourItsTokenAndTheThemeGive) {
-  qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR));
   const Theme* theme = ThemeManager::shared().theme(false);
   ASSERT_TRUE(theme);
   for (const Sample& sample : samples()) {

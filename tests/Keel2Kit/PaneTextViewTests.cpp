@@ -342,7 +342,6 @@ TEST_F(PaneTest, FindBarInsetsTheText) {
 }
 
 TEST_F(PaneTest, TextChangesAreHighlightedWithTheLatestTokens) {
-  qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR));
   makePane(QStringLiteral("def f():\n    return 1\n"), QStringLiteral("def g():\n    return 2\n"), true);
   std::vector<TokenAndRange> applied;
   int themes = 0;
@@ -586,7 +585,6 @@ TEST_F(PaneTest, UntouchedConflictMarkAndLineEndingLabels) {
 }
 
 TEST_F(PaneTest, APaneReleasedWhileHighlightingGetsNothing) {
-  qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR));
   makePane(QStringLiteral("def f():\n    return 1\n"), QStringLiteral("def g():\n    return 2\n"), true);
   int applied = 0;
   controller->setSyntaxStyler(

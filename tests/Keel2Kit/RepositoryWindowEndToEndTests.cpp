@@ -82,7 +82,6 @@ class RepositoryWindowEndToEnd : public test::RepositoryWindowFixture {
     // The working copy's own changes, left for the Workspace row.
     write(S("README"), "readme\nmore\nand more\n");
     write(S("feature/one.txt"), "");
-    qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_WORKTALLY_DIR));
     openDocument(true);
     document->tabDelegate = std::make_shared<WorkspaceTabDelegate>(document);
     showWindow();

@@ -118,6 +118,10 @@ std::unique_ptr<QTemporaryDir> makeTestHome() {
   tzset();
   setenv("FONTCONFIG_FILE", VANTRY_TEST_FONTCONFIG_FILE, 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The services are this build's, whatever the shell names; set here once,
+  // before any thread, since setting a variable later can move the
+  // environment's table under readers on other threads.
+  setenv("VANTRY_SERVICE_DIR", VANTRY_TEST_SERVICE_DIR, 1);
   // The desktop's own message bus stays out of reach: its appearance
   // setting and its file manager are the machine's, not the test's.
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + "/runtime/no-session-bus").constData(), 1);
@@ -166,6 +170,20 @@ QByteArray iconvBytes(const QString& text, const char* to) {
   EXPECT_TRUE(process.waitForFinished());
   EXPECT_EQ(process.exitCode(), 0) << to;
   return process.readAllStandardOutput();
+}
+
+::testing::AssertionResult writeExecutable(const QString& path, const QByteArray& body) {
+  QProcess writer;
+  writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  writer.start(
+      QStringLiteral("/bin/sh"),
+      {QStringLiteral("-c"), QStringLiteral("cat > \"$1\" && chmod 700 \"$1\""), QStringLiteral("sh"), path});
+  if (!writer.waitForStarted()) return ::testing::AssertionFailure() << "sh did not start";
+  writer.write(body);
+  writer.closeWriteChannel();
+  if (!writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0)
+    return ::testing::AssertionFailure() << "could not write " << path.toStdString();
+  return ::testing::AssertionSuccess();
 }
 
 QByteArray bytes(std::initializer_list<unsigned char> list) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -38,6 +40,14 @@ inline QString S(const char* text) { return QString::fromUtf8(text); }
 // `text` in the charset `to`, made by the system's iconv command, so that
 // sample bytes do not come from the code under test.
 QByteArray iconvBytes(const QString& text, const char* to);
+
+// Writes `body` to `path` as a script only its owner may read, change and
+// run, through a child of its own, so that it can be run at once. A child
+// that another thread of this process forks while this process holds a
+// file open for writing keeps it open until its exec, and running the file
+// meanwhile fails as busy; the discoveries of git and gpg fork on their own
+// threads.
+::testing::AssertionResult writeExecutable(const QString& path, const QByteArray& body);
 
 // The bytes given as numbers.
 QByteArray bytes(std::initializer_list<unsigned char> list);

@@ -50,20 +50,26 @@ UnprivilegedRun runUnprivileged() {
   std::string folder = "/tmp/vantry-unprivileged-XXXXXX";
   if (!::mkdtemp(folder.data()) || ::chmod(folder.c_str(), 0777) != 0) return UnprivilegedRun::impossible;
   const std::string marker = folder + "/ran";
-  ::setenv(kMarkerVariable, marker.c_str(), 1);
 
   // Everything the child needs is made before the fork: between fork and
-  // exec a child of a threaded process may only make system calls.
+  // exec a child of a threaded process may only make system calls. The
+  // marker goes to the child's environment only: setting it in this
+  // process's could move the environment's table under readers on other
+  // threads.
   const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
   std::vector<char*> argv = {exe, const_cast<char*>(filter.c_str()), nullptr};
+  const std::string markerEntry = std::string(kMarkerVariable) + "=" + marker;
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry; ++entry) envp.push_back(*entry);
+  envp.push_back(const_cast<char*>(markerEntry.c_str()));
+  envp.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
       ::_exit(kCannotDrop);
-    ::execv(exe, argv.data());
+    ::execve(exe, argv.data(), envp.data());
     ::_exit(kCannotStart);
   }
-  ::unsetenv(kMarkerVariable);
   int status = 0;
   bool ended = false;
   if (child > 0) {

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -90,6 +91,11 @@ class Arrivals {
   std::vector<int> m_values;
 };
 
+// The gate's variable is there, naming no gate, from before the first
+// thread, so that a gate only changes its value: adding or removing a
+// variable moves the environment's table under readers on other threads.
+[[maybe_unused]] const bool kGateVariableSet = ::setenv("VANTRY_ECHO_GATE", "", 1) == 0;
+
 // Holds every echo service started while it lives before it takes a
 // connection, until `open()`.
 class ServiceGate {
@@ -101,7 +107,7 @@ class ServiceGate {
   ~ServiceGate() {
     open();
     ::close(m_writer);
-    qunsetenv("VANTRY_ECHO_GATE");
+    qputenv("VANTRY_ECHO_GATE", QByteArray());
   }
   ServiceGate(const ServiceGate&) = delete;
   ServiceGate& operator=(const ServiceGate&) = delete;
