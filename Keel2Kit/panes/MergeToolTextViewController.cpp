@@ -96,7 +96,7 @@ MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* text
         const std::lock_guard lock(waiting->mutex);
         latest = std::exchange(waiting->reply, std::nullopt);
       }
-      if (self && latest) self->applyTokens(*latest);
+      if (self && latest) self->applyTokens(std::move(*latest));
     });
   });
 }
@@ -279,22 +279,26 @@ std::optional<QString> MergeToolTextViewController::highlightFilename() const {
   return named->filenames()[std::size_t(m_filenameSide)];
 }
 
-void MergeToolTextViewController::applyTokens(const HighlightReply& reply) {
+void MergeToolTextViewController::applyTokens(HighlightReply reply) {
   platform::ui::TextStorage& storage = *m_textView->textStorage();
-  if (m_styler.applyTokens) {
+  const std::uint32_t runCount = reply.runCount();
+  // The reply's runs go at the end of this block, before the trim is asked
+  // for, not when the caller lets go after it: read on another thread, they
+  // sit in that thread's heap, which only a trim hands back.
+  if (const HighlightReply applied = std::move(reply); m_styler.applyTokens) {
     m_updatingAttributes = true;
     storage.beginEditing();
     // The run list grows once, to what the reply can add, instead of by
     // half again and again with the old and the new list alive each time.
-    storage.reserveRuns(addedRunBound(reply));
-    m_styler.applyTokens(storage, reply, 0);
+    storage.reserveRuns(addedRunBound(applied));
+    m_styler.applyTokens(storage, applied, 0);
     storage.endEditing();
     m_updatingAttributes = false;
   }
   // A large reply's bytes and the runs' old storage are freed by now;
   // without a trim the heap keeps them resident. On the pool: the walk over
   // the heaps takes tens of milliseconds on a large text.
-  if (reply.runCount() >= kTrimAfterRuns)
+  if (runCount >= kTrimAfterRuns)
     platform::runOnPool(platform::CancellationToken(), [] { platform::returnFreedMemoryToSystem(); });
   Q_EMIT tokensApplied();
 }

@@ -153,7 +153,8 @@ class MergeToolTextViewController : public QObject {
   void storageEdited(platform::ui::TextStorage::EditMask mask, platform::TextRange range, qsizetype delta);
   void textDidChange();
   void requestTokens();
-  void applyTokens(const HighlightReply& reply);
+  // Takes the reply so that its runs are freed as soon as they are applied.
+  void applyTokens(HighlightReply reply);
 
   QPointer<MergeToolTextView> m_textView;
   MergeToolScroller* m_scroller = nullptr;
