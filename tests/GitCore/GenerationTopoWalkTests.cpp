@@ -32,6 +32,11 @@ enum class Dates {
   skewed,      // at random: children are often older than their parents
 };
 
+struct DatesCase {
+  const char* name;
+  Dates dates;
+};
+
 // A random history of branches, merges of two and three parents, several
 // roots, branches and tags, written with fast-import in one run.
 class GeneratedHistory {
@@ -246,10 +251,6 @@ struct GraphCase {
 // time, whatever the dates, with the graph covering all, some or none of the
 // history.
 TEST(GenerationTopoWalk, GivesLibgit2sOrder) {
-  struct DatesCase {
-    const char* name;
-    Dates dates;
-  };
   const std::vector<DatesCase> datesCases{{"increasing dates", Dates::increasing},
                                           {"few equal dates", Dates::fewEqual},
                                           {"one date for all", Dates::allEqual},
@@ -362,10 +363,6 @@ TEST(GenerationTopoWalk, KeepsTheWalkersRules) {
 // memory, in the file only (another process), or in a file that is stale
 // (another graph's) or damaged, which are counted anew and replaced.
 TEST(GenerationTopoWalk, GivesLibgit2sOrderWithTheStartsAnswerKeptOrNot) {
-  struct DatesCase {
-    const char* name;
-    Dates dates;
-  };
   const std::vector<DatesCase> datesCases{{"few equal dates", Dates::fewEqual},
                                           {"one date for all", Dates::allEqual},
                                           {"clock skew", Dates::skewed}};
