@@ -5,7 +5,15 @@
 namespace platform {
 
 void runOnPool(CancellationToken token, std::function<void()> work) {
-  QThreadPool::globalInstance()->start([token = std::move(token), work = std::move(work)] {
+  // Objects a static holds may end while the process ends, after the pool
+  // itself: their work then runs on the thread that ends the process.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (!pool) {
+    const CancellationToken::Scope scope(token);
+    work();
+    return;
+  }
+  pool->start([token = std::move(token), work = std::move(work)] {
     const CancellationToken::Scope scope(token);
     work();
   });
