@@ -991,6 +991,8 @@ TEST_F(HistoryListTest, TheFirstRowsShowBeforeTheWalkEnds) {
 TEST_F(CommitListViewControllerTest, TheRowsOnScreenAskForTheirAvatarsOnce) {
   open(30, 30);
   show();
+  // The whole history in, so that no later batch lays the rows out anew.
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->rows().holdsAllRows(); }));
   // Two turns of the main queue: the appearance looks at the rows on its
   // second.
   const auto twoTurns = [] {
