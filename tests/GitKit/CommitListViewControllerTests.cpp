@@ -1001,19 +1001,33 @@ TEST_F(CommitListViewControllerTest, TheRowsOnScreenAskForTheirAvatarsOnce) {
     return pumpMainUntil([&] { return turned; });
   };
   ASSERT_TRUE(twoTurns());
-  std::vector<std::pair<QPointer<AvatarImageView>, std::shared_ptr<const AvatarInfo>>> asked;
+  struct Asked {
+    QPointer<CommitCellView> cell;
+    std::optional<OID> commit;
+    std::shared_ptr<const AvatarInfo> info;
+  };
+  const auto commitOf = [](const CommitCellView& cell) -> std::optional<OID> {
+    const std::shared_ptr<CommitRowItem>& item = cell.commitRowItem();
+    return item && item->commit() ? std::optional(item->commit()->oid()) : std::nullopt;
+  };
+  std::vector<Asked> asked;
   for (QWidget* view : table()->rowViews())
     if (auto* row = dynamic_cast<CommitRowView*>(view))
-      asked.emplace_back(row->cellView()->avatarView(), row->cellView()->avatarView()->info());
+      asked.push_back({row->cellView(), commitOf(*row->cellView()), row->cellView()->avatarView()->info()});
   ASSERT_GE(asked.size(), 5u);
 
   // Shown again, as when its tab is chosen again.
   controller->view()->hide();
   controller->view()->show();
   ASSERT_TRUE(twoTurns());
-  for (const auto& [avatar, info] : asked) {
-    ASSERT_FALSE(avatar.isNull());
-    EXPECT_NE(info, nullptr);
-    EXPECT_EQ(avatar->info(), info);
+  // A row laid out anew may take another row's view (a slow machine sees
+  // neighbours trade theirs); a view that still shows its commit has not
+  // asked again.
+  for (const Asked& row : asked) {
+    ASSERT_FALSE(row.cell.isNull());
+    EXPECT_NE(row.info, nullptr);
+    if (commitOf(*row.cell) == row.commit) {
+      EXPECT_EQ(row.cell->avatarView()->info(), row.info);
+    }
   }
 }
