@@ -23,6 +23,7 @@
 #include "platform/AttributedString.h"
 #include "platform/UserDefaults.h"
 #include "tests/GitKit/HistoryListFixture.h"
+#include "tests/GitKit/MainQueueMarker.h"
 #include "tests/GitKit/SilentTransport.h"
 
 #include <QAbstractItemModelTester>
@@ -273,7 +274,10 @@ TEST_F(CommitListViewControllerTest, WhatAScrollMovesMatchesTheRowsDrawnAfresh) 
     for (int step = 0; step < 3; ++step) {
       test.step();
       ASSERT_TRUE(avatarWorkEnds());
-      // A few turns for what the step queued (the rows' highlight).
+      // What the step queued (the rows' highlight), and the repaint that
+      // queued in turn.
+      ASSERT_TRUE(test::pumpMainPastQueuedWork());
+      ASSERT_TRUE(test::pumpMainPastQueuedWork());
       for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
       // The focus ring, laid over the list's edges, is no row's.
       const QRect inside = viewport->rect().adjusted(4, 4, -4, -4);
