@@ -20,8 +20,8 @@ QString Feature::rawValue() const {
   return {};
 }
 
-bool Feature::isOn() const {
-  return platform::UserDefaults::standard().boolValue(QStringLiteral("featureToggle.") + rawValue());
-}
+QString Feature::defaultsKey() const { return QStringLiteral("featureToggle.") + rawValue(); }
+
+bool Feature::isOn() const { return platform::UserDefaults::standard().boolValue(defaultsKey()); }
 
 }  // namespace vantry

@@ -19,6 +19,8 @@ class Feature {
   static std::optional<Feature> fromRawValue(const QString& rawValue);
 
   QString rawValue() const;
+  // The key of the toggle in the standard user defaults.
+  QString defaultsKey() const;
   constexpr Value value() const { return m_value; }
 
   // Read at each call; false when the toggle is not stored.

@@ -8,9 +8,12 @@
 #include "Utilities/Feature.h"
 #include "platform/BackgroundLoad.h"
 #include "platform/Operation.h"
+#include "platform/UserDefaults.h"
 
 #include <QProcessEnvironment>
 #include <QPromise>
+
+#include <atomic>
 
 namespace vantry {
 
@@ -58,8 +61,19 @@ class CommitSignatureResolver::FlushOperation final : public platform::Operation
 
 std::shared_ptr<CommitSignatureResolver> CommitSignatureResolver::make(
     RepositoryProvider repositoryProvider, std::chrono::milliseconds checkTimeout) {
-  return std::shared_ptr<CommitSignatureResolver>(
+  std::shared_ptr<CommitSignatureResolver> resolver(
       new CommitSignatureResolver(std::move(repositoryProvider), checkTimeout));
+  // While the toggle was off every commit was stored as unsigned.
+  resolver->m_featureToggle = platform::UserDefaults::standard().observe(
+      Feature(Feature::gpg).defaultsKey(),
+      [weak = std::weak_ptr<CommitSignatureResolver>(resolver),
+       wasOn = std::make_shared<std::atomic<bool>>(gpgIsOn())](const QVariant&) {
+        const bool on = gpgIsOn();
+        if (wasOn->exchange(on) || !on) return;
+        if (const std::shared_ptr<CommitSignatureResolver> alive = weak.lock())
+          alive->removeAllCachedSignatures();
+      });
+  return resolver;
 }
 
 CommitSignatureResolver::CommitSignatureResolver(RepositoryProvider repositoryProvider,

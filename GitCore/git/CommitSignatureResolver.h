@@ -4,6 +4,7 @@
 #include "GitCore/git/OID.h"
 #include "platform/DispatchQueue.h"
 #include "platform/OperationQueue.h"
+#include "platform/Subscription.h"
 
 #include <QByteArray>
 #include <QCache>
@@ -36,7 +37,8 @@ class CodeSignatureWrapper {
 // signature header is tested through libgit2 first; signed commits are
 // checked by git's "verify-commit --raw" in batches of 20, run in the
 // background, and every answer is cached. Everything is off while the
-// feature toggle "gpg" is off.
+// feature toggle "gpg" is off; what was cached then is dropped when it is
+// turned on.
 class CommitSignatureResolver : public std::enable_shared_from_this<CommitSignatureResolver> {
  public:
   // The repository whose commits are checked; null once it is closed. The
@@ -106,6 +108,7 @@ class CommitSignatureResolver : public std::enable_shared_from_this<CommitSignat
   std::shared_ptr<platform::OperationQueue> m_statusQueue;
   mutable std::mutex m_cacheMutex;
   mutable QCache<QByteArray, CodeSignatureWrapper> m_cache;
+  platform::Subscription m_featureToggle;
 };
 
 }  // namespace vantry

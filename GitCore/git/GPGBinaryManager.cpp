@@ -47,6 +47,11 @@ GPGBinaryManager& GPGBinaryManager::shared() {
 
 GPGBinaryManager::GPGBinaryManager() : m_queue(QStringLiteral("com.quendar.larkspan.GPGBinaryManager")) {
   m_queue.async([this] { discoverBinaries(); });
+  // Called on the writing thread, often the main one: the discovery runs
+  // programs, so it is only queued.
+  m_featureToggle = platform::UserDefaults::standard().observe(
+      Feature(Feature::gpg).defaultsKey(),
+      [this](const QVariant&) { m_queue.async([this] { followFeatureToggle(); }); });
 }
 
 GPGBinaryManager::~GPGBinaryManager() = default;
@@ -93,8 +98,24 @@ void GPGBinaryManager::setBinaries(QList<GPGBinaryInfo> binaries) {
                                               : std::optional<QString>(m_binaries.first().version));
 }
 
+void GPGBinaryManager::followFeatureToggle() {
+  // A write that keeps the toggle as it was changes nothing.
+  if (Feature(Feature::gpg).isOn() == m_discoveredWhileOn) return;
+  setBinaries({});
+  discoverBinaries();
+  // Emptied by turning the toggle off: those who read the list hear of it too.
+  if (!m_discoveredWhileOn) postListDidUpdate();
+}
+
+void GPGBinaryManager::postListDidUpdate() {
+  std::shared_ptr<void> object(static_cast<void*>(this), [](void*) {});
+  platform::DispatchQueue::main().async(
+      [object] { platform::NotificationCenter::defaultCenter().post(listDidUpdateNotification(), object); });
+}
+
 void GPGBinaryManager::discoverBinaries() {
-  if (!Feature(Feature::gpg).isOn()) return;
+  m_discoveredWhileOn = Feature(Feature::gpg).isOn();
+  if (!m_discoveredWhileOn) return;
   static const ExecutableDiscoveryConstants* const constants =
       new ExecutableDiscoveryConstants{preferredPathKey(),
                                        QStringLiteral("/usr/local/bin/gpg"),
@@ -115,9 +136,7 @@ void GPGBinaryManager::discoverBinaries() {
         grown.append({path, version});
         setBinaries(std::move(grown));
       });
-  std::shared_ptr<void> object(static_cast<void*>(this), [](void*) {});
-  platform::DispatchQueue::main().async(
-      [object] { platform::NotificationCenter::defaultCenter().post(listDidUpdateNotification(), object); });
+  postListDidUpdate();
 }
 
 }  // namespace vantry

@@ -2,6 +2,7 @@
 
 #include "GitCore/git/LibGitScope.h"
 #include "platform/DispatchQueue.h"
+#include "platform/Subscription.h"
 
 #include <QList>
 #include <QString>
@@ -18,8 +19,9 @@ struct GPGBinaryInfo {
 };
 
 // The usable gpg executables, the one in use first, found only while the
-// feature toggle "gpg" is on. Its operations run one at a time on its own
-// queue: the readers wait for them, the changes are queued in order.
+// feature toggle "gpg" is on; turning the toggle on or off looks again. Its
+// operations run one at a time on its own queue: the readers wait for them,
+// the changes are queued in order.
 class GPGBinaryManager {
  public:
   static const QString& preferredPathKey();           // "gpgBinaryUserDefaultKey"
@@ -46,7 +48,9 @@ class GPGBinaryManager {
   static std::optional<QString> selectedVersion();
 
  private:
-  void discoverBinaries();  // on m_queue
+  void discoverBinaries();     // on m_queue
+  void followFeatureToggle();  // on m_queue
+  void postListDidUpdate();
   void setBinaries(QList<GPGBinaryInfo> binaries);
   static void publishSelectedVersion(std::optional<QString> version);
 
@@ -55,7 +59,9 @@ class GPGBinaryManager {
   // after the crypto library has cleaned up, would crash.
   LibGitScope m_libGit;
   QList<GPGBinaryInfo> m_binaries;          // on m_queue only
-  mutable platform::DispatchQueue m_queue;  // last: destroyed first
+  bool m_discoveredWhileOn = false;         // on m_queue only
+  mutable platform::DispatchQueue m_queue;  // destroyed before what its work uses
+  platform::Subscription m_featureToggle;   // last: queues no more work once gone
 };
 
 }  // namespace vantry

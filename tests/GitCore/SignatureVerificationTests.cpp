@@ -21,14 +21,7 @@ namespace {
 
 using vantry::test::S;
 
-// The gpg executables are looked for only while the feature is on, and
-// turning it on does not look again: a run whose manager was made while an
-// earlier test had it off would know no gpg.
-void setGpgFeature(bool on) {
-  platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), on);
-  GPGBinaryManager::shared().refresh();
-  GPGBinaryManager::shared().firstBinaryPath();
-}
+void setGpgFeature(bool on) { platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), on); }
 
 // A repository with one plain commit and commits that carry a (fake)
 // signature header, which is all the libgit2 test looks at.
@@ -372,6 +365,55 @@ TEST(SignatureVerificationTests, CommitSignedWithATemporaryKeyIsGood) {
   EXPECT_EQ(status.keyInfo()->email, S("signer@example.com"));
   EXPECT_EQ(status.keyInfo()->name, S("Temporary Signer"));
   EXPECT_EQ(resolver->cachedStatus(oid), status);
+}
+
+// The gpg in use is looked for only while the feature is on: turning it on
+// must look again, and must drop what was answered while it was off.
+TEST(SignatureVerificationTests, TurningTheFeatureOnChecksWithTheGpgItThenFinds) {
+  struct Case {
+    const char* name;
+    bool seenWhileOff;
+  };
+  const std::vector<Case> cases = {
+      {"a commit first asked for once the feature is on", false},
+      {"a commit the history saw while the feature was off", true},
+  };
+  QTemporaryDir folder;
+  const QString gpg = folder.filePath(S("gpg"));
+  ASSERT_TRUE(test::writeExecutable(
+      gpg, "#!/bin/sh\nif [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; exit 0; fi\nexit 2\n"));
+  struct RestoreGpg {
+    ~RestoreGpg() {
+      platform::UserDefaults::standard().remove(GPGBinaryManager::preferredPathKey());
+      setGpgFeature(false);
+    }
+  } restoreGpg;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setGpgFeature(false);
+    // Stored without asking the manager, which would look again.
+    platform::UserDefaults::standard().setValue(GPGBinaryManager::preferredPathKey(), gpg);
+    GPGBinaryManager::shared().refresh();
+    ASSERT_EQ(GPGBinaryManager::shared().firstBinaryPath(), std::nullopt);
+
+    FakeGit git;
+    git.open();
+    SignedRepo fixture;
+    const OID oid = fixture.signedCommits(1).first();
+    const auto resolver = fixture.resolver();
+    if (c.seenWhileOff) resolver->prefetchSignature(oid);
+
+    setGpgFeature(true);
+    QFuture<CodeSignatureStatus> future = resolver->resolve(oid);
+    ASSERT_TRUE(test::pumpMainUntil([&] { return future.isFinished(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(future.result().kind(), Kind::good) << future.result().label().toStdString();
+    const QStringList runs = git.runs();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(runs.first().contains(S("gpg.program=") + gpg + S(" "))) << runs.first().toStdString();
+
+    setGpgFeature(false);
+    EXPECT_EQ(GPGBinaryManager::shared().firstBinaryPath(), std::nullopt);
+  }
 }
 
 }  // namespace
