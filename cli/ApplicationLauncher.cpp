@@ -9,12 +9,16 @@
 
 namespace vantry {
 
-std::optional<QString> ApplicationLauncher::applicationLocation() {
-  if (qEnvironmentVariableIsSet("VANTRY_HOME")) {
-    const QString home = qEnvironmentVariable("VANTRY_HOME");
-    printLine(QStringLiteral("Using 'VANTRY_HOME' environment variable: ") + home);
-    if (!home.isEmpty() && QFileInfo(home).isDir()) {
-      return QDir(home).filePath(QString::fromLatin1(kExecutableName));
+std::optional<QString> ApplicationLauncher::homeFromEnvironment() {
+  if (!qEnvironmentVariableIsSet("VANTRY_HOME")) return std::nullopt;
+  return qEnvironmentVariable("VANTRY_HOME");
+}
+
+std::optional<QString> ApplicationLauncher::applicationLocation(const std::optional<QString>& home) {
+  if (home) {
+    printLine(QStringLiteral("Using 'VANTRY_HOME' environment variable: ") + *home);
+    if (!home->isEmpty() && QFileInfo(*home).isDir()) {
+      return QDir(*home).filePath(QString::fromLatin1(kExecutableName));
     }
     return home;
   }
@@ -28,20 +32,23 @@ std::optional<QString> ApplicationLauncher::applicationOfTool(const QString& too
   return platform::ProgramLayout(QFileInfo(tool).absolutePath()).applicationPath();
 }
 
-std::optional<QString> ApplicationLauncher::openApplicationArguments() {
-  if (auto location = applicationLocation()) return location;
+std::optional<QString> ApplicationLauncher::openApplicationArguments(const std::optional<QString>& home) {
+  if (auto location = applicationLocation(home)) return location;
   const QString found = QStandardPaths::findExecutable(QString::fromLatin1(kExecutableName));
   if (found.isEmpty()) return std::nullopt;
   return found;
 }
 
-void ApplicationLauncher::launchApplication() { openDocument(HandoffRequest{}); }
+void ApplicationLauncher::launchApplication(const std::optional<QString>& home) {
+  openDocument(HandoffRequest{}, home);
+}
 
-std::unique_ptr<HandoffConnection> ApplicationLauncher::openDocument(const HandoffRequest& request) {
+std::unique_ptr<HandoffConnection> ApplicationLauncher::openDocument(const HandoffRequest& request,
+                                                                     const std::optional<QString>& home) {
   HandoffRequest awaiting = request;
   awaiting.awaitsOutcome = !request.documents.isEmpty() || request.url.has_value();
   awaiting.activationToken = HandoffRequest::activationTokenOfThisProcess();
-  return HandoffConnection::send(openApplicationArguments(), awaiting);
+  return HandoffConnection::send(openApplicationArguments(home), awaiting);
 }
 
 }  // namespace vantry

@@ -61,15 +61,18 @@ int Subcommands::diff(const std::optional<QString>& repo, const QString& revspec
 
 int Subcommands::merge(const QString& file) {
   verboseLog(QStringLiteral("Running Merge Command…"));
-  const int status = startMergeSession(file);
+  const int status = startMergeSession(file, ApplicationLauncher::homeFromEnvironment());
   verboseLog(QStringLiteral("Finished"));
   return status;
 }
 
-int Subcommands::mergetool(const QString& merged) { return startMergeSession(merged); }
+int Subcommands::mergetool(const QString& merged) {
+  return startMergeSession(merged, ApplicationLauncher::homeFromEnvironment());
+}
 
-int Subcommands::startMergeSession(const QString& file, std::chrono::milliseconds wait) {
-  ApplicationLauncher::launchApplication();
+int Subcommands::startMergeSession(const QString& file, const std::optional<QString>& home,
+                                   std::chrono::milliseconds wait) {
+  ApplicationLauncher::launchApplication(home);
   // The file given is the one to merge, also when it is a link.
   const QString path = RepositoryLocator::resolvedFolderPath(file);
   const auto root = RepositoryLocator::repositoryRoot(path);
@@ -91,7 +94,7 @@ int Subcommands::startMergeSession(const QString& file, std::chrono::millisecond
 
   std::unique_ptr<HandoffConnection> connection;
   try {
-    connection = ApplicationLauncher::openDocument(HandoffRequest{{metadata.path()}, std::nullopt});
+    connection = ApplicationLauncher::openDocument(HandoffRequest{{metadata.path()}, std::nullopt}, home);
   } catch (...) {
     removeSession();
     throw;

@@ -27,9 +27,10 @@ class Subcommands {
   static int mergetool(const QString& merged);
   static int difftool(const QString& local, const QString& remote, const QString& merged);
 
-  // Creates the merge session, hands it over and waits; the status watcher
-  // normally ends the process with the outcome.
-  static int startMergeSession(const QString& file,
+  // Creates the merge session, hands it over to the application of `home`
+  // (as ApplicationLauncher takes it) and waits; the status watcher normally
+  // ends the process with the outcome.
+  static int startMergeSession(const QString& file, const std::optional<QString>& home,
                                std::chrono::milliseconds wait = std::chrono::milliseconds(kMergeSessionWait));
   static int handOffDifftoolSession(const DifftoolOptions& options);
 };

@@ -4,6 +4,7 @@
 #include "handoff/PrivateFolder.h"
 #include "handoff/UniversalLink.h"
 #include "tests/Handoff/HandoffTestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -272,16 +273,17 @@ TEST_F(ToolCommand, VerboseDifftoolLines) {
 }
 
 TEST_F(ToolCommand, MergeSessionWithoutOutcomeEndsUnresolvedWhenTheWaitRunsOut) {
-  const std::vector<std::pair<const char*, QByteArray>> variables = {
-      {"VANTRY_HOME", VANTRY_RECEIVER_PATH},
-      {"VANTRY_TEST_RECEIVER_OUTCOME", "none"},
-      {"VANTRY_TEST_RECEIVER_LOG", QFile::encodeName(m_sandbox.logPath())}};
-  for (const auto& [name, value] : variables) qputenv(name, value);
-  EXPECT_EQ(
-      Subcommands::startMergeSession(m_repository + QStringLiteral("/a.txt"), std::chrono::milliseconds(300)),
-      Subcommands::kNotResolvedStatus);
+  // The receiver's settings go in through a home of its own: this process's
+  // environment is left alone while its threads may read it.
+  const QString receiver = m_root + QStringLiteral("/receiver");
+  ASSERT_TRUE(writeExecutable(receiver, QStringLiteral("#!/bin/sh\nVANTRY_TEST_RECEIVER_OUTCOME=none "
+                                                       "VANTRY_TEST_RECEIVER_LOG='%1' exec '%2' \"$@\"\n")
+                                            .arg(m_sandbox.logPath(), QStringLiteral(VANTRY_RECEIVER_PATH))
+                                            .toUtf8()));
+  EXPECT_EQ(Subcommands::startMergeSession(m_repository + QStringLiteral("/a.txt"), receiver,
+                                           std::chrono::milliseconds(300)),
+            Subcommands::kNotResolvedStatus);
   MergeToolState::shared().setWatcher(nullptr);
-  for (const auto& [name, value] : variables) qunsetenv(name);
   ASSERT_EQ(requests().size(), 2u);
   EXPECT_TRUE(requests()[1].documents.first().startsWith(PrivateFolder::path() + QLatin1Char('/')));
 }
