@@ -68,6 +68,9 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
     return m_opener.handleRequest(request, report);
   }
   bool openPasteboardContent(const QMimeData& data) { return m_opener.openPasteboardContent(data); }
+  void setWindowActivation(WindowActivation::Activate activate) {
+    m_opener.setWindowActivation(std::move(activate));
+  }
 
   // The windows: see ApplicationWindows. showPreferences is also the
   // "showPreferences" command (Ctrl+, in the menus of every window).

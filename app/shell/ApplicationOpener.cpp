@@ -10,11 +10,14 @@
 #include "app/shell/SingleInstance.h"
 #include "handoff/UniversalLink.h"
 #include "platform/ui/Localized.h"
+#include "platform/ui/document/WindowController.h"
 
 #include <QDir>
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 namespace vantry::app {
 
@@ -34,55 +37,80 @@ QString describe(const DocumentError& error) {
   return error.reason().isEmpty() ? error.message() : error.message() + QLatin1Char(' ') + error.reason();
 }
 
-// A compositor brings a window to the front only for the token its
-// launcher gave the requesting process. Qt's wayland plugin takes the token
-// from the environment as a window asks to be activated (and unsets it);
-// one left unused once the request is done is withdrawn, so that no later
-// window takes it.
-void lendActivationToken(const QString& token) {
-  if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-}
-
-void withdrawActivationToken(const QString& token) {
-  if (!token.isEmpty() && qEnvironmentVariable("XDG_ACTIVATION_TOKEN") == token)
-    qunsetenv("XDG_ACTIVATION_TOKEN");
+QWidget* lastWindowOf(const Document& document) {
+  QWidget* last = nullptr;
+  for (const platform::ui::WindowController* controller : document.windowControllers()) {
+    if (controller->window()) last = controller->window();
+  }
+  return last;
 }
 
 }  // namespace
 
-// The opens of one batch still under way and what failed so far.
+// The opens of one batch still under way, what failed so far and the
+// window that opened last.
 struct ApplicationOpener::BatchProgress {
-  explicit BatchProgress(BatchOutcome whenDone) : done(std::move(whenDone)) {}
+  BatchProgress(BatchOutcome whenDone, QString token, WindowActivation::Activate activate)
+      : done(std::move(whenDone)), activationToken(std::move(token)), activateWindow(std::move(activate)) {}
+
+  void opened(const Document& document) {
+    if (QWidget* window = lastWindowOf(document)) front = window;
+  }
 
   void finishOne(const std::optional<DocumentError>& failure) {
     if (failure) failures.append(describe(*failure));
-    if (--pending == 0 && done) done(failures);
+    if (--pending == 0) finish();
+  }
+
+  void finish() {
+    // A compositor brings a window to the front only with the token the
+    // requesting process's launcher gave: the last window the request
+    // opened, as what the user asked for last, gets it.
+    bringForward(front, activationToken, activateWindow);
+    if (done) done(failures);
   }
 
   int pending = 0;
   QStringList failures;
   BatchOutcome done;
+  QString activationToken;
+  WindowActivation::Activate activateWindow;
+  QPointer<QWidget> front;
 };
 
 ApplicationOpener::ApplicationOpener(DocumentController& documents, ApplicationWindows& windows,
                                      QObject* parent)
     : QObject(parent), m_documents(documents), m_windows(windows) {}
 
+void ApplicationOpener::setWindowActivation(WindowActivation::Activate activate) {
+  m_activateWindow = std::move(activate);
+}
+
+void ApplicationOpener::bringForward(QWidget* window, const QString& token,
+                                     const WindowActivation::Activate& activate) {
+  if (!window || token.isEmpty() || !activate) return;
+  if (QWindow* handle = window->window()->windowHandle()) activate(*handle, token);
+}
+
 void ApplicationOpener::openUrls(const QList<QUrl>& urls, BatchOutcome done) {
+  openUrls(urls, std::move(done), QString());
+}
+
+void ApplicationOpener::openUrls(const QList<QUrl>& urls, BatchOutcome done, const QString& activationToken) {
   const OpenBatch batch = OpenBatch::sort(urls);
+  auto progress = std::make_shared<BatchProgress>(std::move(done), activationToken, m_activateWindow);
   QList<QUrl> opens = batch.universalLinks;
-  if (!batch.makesComparison() || !openAsOneComparison(batch.plainFiles)) opens.append(batch.rest);
-  auto progress = std::make_shared<BatchProgress>(std::move(done));
+  if (!batch.makesComparison() || !openAsOneComparison(batch.plainFiles, *progress)) opens.append(batch.rest);
   // Counted before any open starts: none can finish inside this call.
   progress->pending = int(opens.size());
   if (opens.isEmpty()) {
-    if (progress->done) progress->done({});
+    progress->finish();
     return;
   }
   for (const QUrl& url : opens) openLater(url, progress);
 }
 
-bool ApplicationOpener::openAsOneComparison(const QList<QUrl>& files) {
+bool ApplicationOpener::openAsOneComparison(const QList<QUrl>& files, BatchProgress& progress) {
   Document* document = nullptr;
   try {
     document = m_documents.openUntitledDocument(false);
@@ -95,6 +123,7 @@ bool ApplicationOpener::openAsOneComparison(const QList<QUrl>& files) {
   if (comparison) comparison->addFileEntries(files);
   document->makeWindowControllers();
   document->showWindows();
+  progress.opened(*document);
   return comparison != nullptr;
 }
 
@@ -129,6 +158,7 @@ void ApplicationOpener::openLater(const QUrl& url, const std::shared_ptr<BatchPr
     m_documents.openDocument(
         url, true, [url, progress](Document* document, bool, const std::optional<DocumentError>& error) {
           if (document) {
+            progress->opened(*document);
             progress->finishOne(std::nullopt);
             return;
           }
@@ -155,23 +185,20 @@ HandoffReply ApplicationOpener::handleRequest(const HandoffRequest& request,
     urls.append(*request.url);
   }
   const QString token = request.activationToken;
-  lendActivationToken(token);
   if (urls.isEmpty()) {
-    if (request.reopen)
-      m_windows.reopen();
-    else
-      m_windows.bringForward();
-    withdrawActivationToken(token);
+    bringForward(request.reopen ? m_windows.reopen() : m_windows.bringForward(), token, m_activateWindow);
     return {};
   }
   if (!report) {
-    openUrls(urls, [token](const QStringList&) { withdrawActivationToken(token); });
+    openUrls(urls, {}, token);
     return {};
   }
-  openUrls(urls, [report, token](const QStringList& failures) {
-    withdrawActivationToken(token);
-    report(failures.isEmpty() ? HandoffReply{} : HandoffReply{1, failures.join(QLatin1Char('\n'))});
-  });
+  openUrls(
+      urls,
+      [report](const QStringList& failures) {
+        report(failures.isEmpty() ? HandoffReply{} : HandoffReply{1, failures.join(QLatin1Char('\n'))});
+      },
+      token);
   HandoffReply accepted;
   accepted.outcomeFollows = true;
   return accepted;

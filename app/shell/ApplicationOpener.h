@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/WindowActivation.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/HandoffRequest.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 class QMimeData;
+class QWidget;
 
 namespace vantry::app {
 
@@ -45,7 +47,8 @@ class ApplicationOpener : public QObject {
   // Anything else is refused, as is a start on a display other than the
   // application's (SingleInstance::refusal). With `report`, the acceptance promises the
   // outcome, which `report` gets when the batch is done. The request's
-  // activation token is in the environment while its windows come up.
+  // activation token brings forward the window that came up last for it,
+  // once the batch is done.
   HandoffReply handleRequest(const HandoffRequest& request,
                              const HandoffListener::OutcomeReport& report = {});
 
@@ -55,13 +58,20 @@ class ApplicationOpener : public QObject {
   // nothing was taken.
   bool openPasteboardContent(const QMimeData& data);
 
+  // How a window is brought forward with a request's token; Wayland's
+  // activation unless set (tests).
+  void setWindowActivation(WindowActivation::Activate activate);
+
  private:
   struct BatchProgress;
+  static void bringForward(QWidget* window, const QString& token, const WindowActivation::Activate& activate);
+  void openUrls(const QList<QUrl>& urls, BatchOutcome done, const QString& activationToken);
   void openLater(const QUrl& url, const std::shared_ptr<BatchProgress>& progress);
-  bool openAsOneComparison(const QList<QUrl>& files);
+  bool openAsOneComparison(const QList<QUrl>& files, BatchProgress& progress);
 
   DocumentController& m_documents;
   ApplicationWindows& m_windows;
+  WindowActivation::Activate m_activateWindow = &WindowActivation::activate;
 };
 
 }  // namespace vantry::app

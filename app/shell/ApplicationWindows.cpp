@@ -9,6 +9,7 @@
 #include "platform/ui/commands/CommandRouter.h"
 #include "platform/ui/commands/Modifiers.h"
 #include "platform/ui/dialogs/Workspace.h"
+#include "platform/ui/document/WindowController.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -95,20 +96,26 @@ void ApplicationWindows::showWelcome() {
   m_welcomeWindow->activateWindow();
 }
 
-void ApplicationWindows::bringForward() {
-  if (m_welcomeWindow) {
-    m_welcomeWindow->raise();
-    m_welcomeWindow->activateWindow();
-  }
+QWidget* ApplicationWindows::bringForward() {
+  if (!m_welcomeWindow) return nullptr;
+  m_welcomeWindow->raise();
+  m_welcomeWindow->activateWindow();
+  return m_welcomeWindow;
 }
 
-void ApplicationWindows::reopen() {
+QWidget* ApplicationWindows::reopen() {
   bool shown = false;
+  QWidget* last = nullptr;
   for (const auto& document : m_documents.documents()) {
     document->showWindows();
-    shown = shown || !document->windowControllers().empty();
+    for (const platform::ui::WindowController* controller : document->windowControllers()) {
+      shown = true;
+      if (controller->window()) last = controller->window();
+    }
   }
-  if (!shown) showWelcome();
+  if (shown) return last;
+  showWelcome();
+  return m_welcomeWindow;
 }
 
 void ApplicationWindows::showAbout() {

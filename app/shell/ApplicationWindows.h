@@ -31,10 +31,11 @@ class ApplicationWindows {
   void showWelcome();
   WelcomeWindow* welcomeWindow() const { return m_welcomeWindow; }
   // The welcome window comes forward when it is shown; nothing else does.
-  void bringForward();
+  // Answers the window that came forward, if any.
+  QWidget* bringForward();
   // The documents' windows come forward, or the welcome window when no
-  // document shows one.
-  void reopen();
+  // document shows one. Answers the last window that came forward.
+  QWidget* reopen();
 
   // The one About window: made when none is open; centred on the screen and
   // brought forward each time.

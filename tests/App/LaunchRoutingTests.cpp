@@ -2,6 +2,7 @@
 #include "app/shell/OpenBatch.h"
 #include "app/shell/ReviewRequestStateTracker.h"
 #include "handoff/UniversalLink.h"
+#include "platform/ui/document/WindowController.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/GitKit/MainQueueMarker.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
@@ -11,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -316,50 +319,95 @@ TEST(HandoffRequests, OnlyAbsolutePathsAndOwnLinks) {
   }
 }
 
-// The desktop's token for bringing a window forward is in the environment,
-// where the windowing plugin takes it, while the request's window is made
-// and shown, and no later window finds one left over.
-TEST(HandoffRequests, TheActivationTokenIsLentWhileTheWindowComesUp) {
-  static std::optional<QByteArray> tokenWhenShown;
-  class TokenComparison : public RecordingComparison {
-   public:
-    void makeWindowControllers() override {
-      tokenWhenShown = qgetenv("XDG_ACTIVATION_TOKEN");
-      RecordingComparison::makeWindowControllers();
-    }
+// The desktop's token for bringing a window forward goes to the window the
+// request brought up last, handed over directly: never through the
+// environment, which other threads read.
+TEST(HandoffRequests, TheActivationTokenBringsTheRequestsWindowForward) {
+  enum class Front { document, welcome, none };
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;
+    bool reopen;
+    QString token;
+    Front front;
   };
-  const QByteArray before = qgetenv("XDG_ACTIVATION_TOKEN");
-  qunsetenv("XDG_ACTIVATION_TOKEN");
-  ControllerFixture fixture;
-  fixture.controller->registerType(DocumentController::kCompareTextTypeName,
-                                   [] { return std::make_shared<TokenComparison>(); });
-  AppDelegate delegate(*fixture.controller);
-  fixture.controller->finishLaunching();
-  const QUrl file = fixture.file(QStringLiteral("a.txt"));
-  {
-    QFile text(file.toLocalFile());
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("a\n");
-  }
-  HandoffRequest request{{file.toLocalFile()}, std::nullopt};
-  request.activationToken = QStringLiteral("token-1");
-  bool done = false;
-  ASSERT_EQ(delegate.handleRequest(request, [&](const HandoffReply&) { done = true; }).status, 0);
-  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return done; }));
-  EXPECT_EQ(tokenWhenShown, QByteArray("token-1"));
-  EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << "withdrawn once the window is up";
+  const std::vector<Case> cases = {
+      {"a file opens on its own", {"a.txt"}, false, QStringLiteral("token-1"), Front::document},
+      {"two files open as one comparison",
+       {"a.txt", "b.txt"},
+       false,
+       QStringLiteral("token-2"),
+       Front::document},
+      {"nothing to open: the welcome window", {}, false, QStringLiteral("token-3"), Front::welcome},
+      {"a reopen: the document's window", {}, true, QStringLiteral("token-4"), Front::document},
+      {"a request without a token", {"a.txt"}, false, QString(), Front::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControllerFixture fixture(ControllerFixture::Comparisons::real);
+    AppDelegate delegate(*fixture.controller);
+    struct Activation {
+      QPointer<QWindow> window;
+      QString token;
+      bool inEnvironment;
+    };
+    std::vector<Activation> activations;
+    delegate.setWindowActivation([&](QWindow& window, const QString& token) {
+      activations.push_back({&window, token, qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")});
+      return true;
+    });
+    const auto written = [&](const QString& name) {
+      QFile text(fixture.file(name).toLocalFile());
+      EXPECT_TRUE(text.open(QIODevice::WriteOnly));
+      text.write("a\n");
+      return text.fileName();
+    };
+    fixture.controller->finishLaunching();
+    delegate.showWelcome();
+    if (c.reopen) {
+      bool opened = false;
+      delegate.openUrls({QUrl::fromLocalFile(written(QStringLiteral("open.txt")))},
+                        [&](const QStringList&) { opened = true; });
+      ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return opened; }));
+    }
+    HandoffRequest request;
+    for (const char* name : c.files) request.documents.append(written(QLatin1String(name)));
+    request.reopen = c.reopen;
+    request.activationToken = c.token;
+    bool done = false;
+    ASSERT_EQ(delegate.handleRequest(request, [&](const HandoffReply&) { done = true; }).status, 0);
+    if (!request.documents.isEmpty()) {
+      ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return done; }));
+    }
 
-  // Nothing to open: the application comes forward with the token, and it
-  // is withdrawn at once.
-  request = HandoffRequest{};
-  request.activationToken = QStringLiteral("token-2");
-  EXPECT_EQ(delegate.handleRequest(request).status, 0);
-  EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
-  // A refused request lends nothing.
-  request.documents = QStringList{QStringLiteral("a.txt")};
-  EXPECT_EQ(delegate.handleRequest(request).status, 1);
-  EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
-  if (!before.isNull()) qputenv("XDG_ACTIVATION_TOKEN", before);
+    if (c.front == Front::none) {
+      EXPECT_TRUE(activations.empty());
+      continue;
+    }
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_EQ(activations[0].token, c.token);
+    EXPECT_FALSE(activations[0].inEnvironment);
+    QWidget* expected = delegate.welcomeWindow();
+    if (c.front == Front::document) {
+      ASSERT_FALSE(fixture.controller->documents().empty());
+      const auto controllers = fixture.controller->documents().back()->windowControllers();
+      ASSERT_FALSE(controllers.empty());
+      expected = controllers.back()->window();
+    }
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(activations[0].window, expected->windowHandle());
+  }
+  // A refused request brings nothing forward.
+  ControllerFixture fixture(ControllerFixture::Comparisons::real);
+  AppDelegate delegate(*fixture.controller);
+  int activated = 0;
+  delegate.setWindowActivation([&](QWindow&, const QString&) { return ++activated > 0; });
+  fixture.controller->finishLaunching();
+  delegate.showWelcome();
+  HandoffRequest refused{{QStringLiteral("a.txt")}, std::nullopt};
+  refused.activationToken = QStringLiteral("token-5");
+  EXPECT_EQ(delegate.handleRequest(refused).status, 1);
+  EXPECT_EQ(activated, 0);
 }
 
 // What the tool learns and what the user sees when a request's documents
