@@ -1020,17 +1020,30 @@ TEST_F(CommitListViewControllerTest, TheRowsOnScreenAskForTheirAvatarsOnce) {
       asked.push_back({row->cellView(), commitOf(*row->cellView()), row->cellView()->avatar()->info()});
   ASSERT_GE(asked.size(), 5u);
 
-  // Shown again, as when its tab is chosen again.
-  controller->view()->hide();
-  controller->view()->show();
-  ASSERT_TRUE(twoTurns());
-  // A row laid out anew may take another row's view (a slow machine sees
-  // neighbours trade theirs); a view that still shows its commit has not
-  // asked again.
-  for (const Asked& row : asked) {
-    ASSERT_FALSE(row.cell.isNull());
-    EXPECT_NE(row.info, nullptr);
-    if (commitOf(*row.cell) == row.commit) {
+  struct Case {
+    const char* name;
+    std::function<void()> layOutAnew;
+  };
+  const std::vector<Case> cases = {
+      // As when its tab is chosen again.
+      {"shown again",
+       [&] {
+         controller->view()->hide();
+         controller->view()->show();
+       }},
+      // As at a change of the work tree's status.
+      {"its rows filled again", [&] { controller->reloadVisibleRows(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.layOutAnew();
+    ASSERT_TRUE(twoTurns());
+    // Each row laid out anew takes back the view that showed its commit,
+    // which has not asked again.
+    for (const Asked& row : asked) {
+      ASSERT_FALSE(row.cell.isNull());
+      EXPECT_NE(row.info, nullptr);
+      EXPECT_EQ(commitOf(*row.cell), row.commit);
       EXPECT_EQ(row.cell->avatar()->info(), row.info);
     }
   }
