@@ -259,7 +259,7 @@ TEST_F(AvatarViewsCacheTest, EntriesAreReadOffTheMainThread) {
   struct Case {
     const char* name;
     Damage damage;
-    bool rowView;  // AvatarImageView, as a history row has; else AvatarView
+    bool rowView;  // the avatar image a history row draws, in its widget; else AvatarView
   };
   const std::vector<Case> cases = {
       {"row: named pipe", Damage::pipe, true},

@@ -1,12 +1,13 @@
 #include "GitCore/history/CommitRowItemSequence.h"
 #include "GitKit/historyview/graph/CommitGraphGeometry.h"
 #include "GitKit/historyview/graph/CommitGraphPainter.h"
-#include "GitKit/historyview/graph/CommitTracksView.h"
+#include "GitKit/historyview/graph/CommitTracksStrip.h"
 #include "platform/ui/appearance/SystemColors.h"
 #include "tests/GitCore/HistoryFixture.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -286,15 +287,28 @@ TEST(CommitGraphPainter, LeavesOutHalfTracksOutsideTheDirtyRectangle) {
 }
 
 TEST_F(CommitGraphFixture, TheStripTakesTheWidthOfItsLanesAndDrawsThem) {
-  CommitTracksView view;
-  EXPECT_EQ(view.sizeHint().width(), 0);
-  view.setCommitRowItem(rows[1]);
-  EXPECT_DOUBLE_EQ(view.intrinsicWidth(), 14 * 2 + 2);
-  view.setTrackLineWidth(3.0);
-  EXPECT_DOUBLE_EQ(view.intrinsicWidth(), 11 * 2);
-  view.setTrackLineWidth(4.0);
-  view.resize(kStripWidth, kRowHeight);
-  const QImage image = view.grab().toImage();
-  EXPECT_TRUE(near(image.pixelColor(8, 2), CommitGraphPainter::laneColor(0, false)));
-  EXPECT_TRUE(near(image.pixelColor(22, 2), CommitGraphPainter::laneColor(1, false)));
+  QWidget host;
+  CommitTracksStrip strip(&host);
+  EXPECT_EQ(strip.sizeHint().width(), 0);
+  strip.setCommitRowItem(rows[1]);
+  EXPECT_DOUBLE_EQ(strip.intrinsicWidth(), 14 * 2 + 2);
+  strip.setTrackLineWidth(3.0);
+  EXPECT_DOUBLE_EQ(strip.intrinsicWidth(), 11 * 2);
+  strip.setTrackLineWidth(4.0);
+  EXPECT_EQ(strip.sizeHint().width(), 14 * 2 + 2);
+  strip.setWidthBound(20);
+  EXPECT_EQ(strip.sizeHint().width(), 20) << "lanes beyond the bound are cut off";
+  strip.setWidthBound(kStripWidth);
+
+  // Drawn where its host's layout placed it, in the host's coordinates.
+  constexpr int kLeft = 10;
+  strip.setGeometry(QRect(kLeft, 0, kStripWidth, kRowHeight));
+  QImage image(kLeft + kStripWidth, kRowHeight, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  strip.paint(painter, image.rect());
+  painter.end();
+  EXPECT_EQ(image.pixelColor(kLeft - 2, 2).alpha(), 0) << "nothing left of the strip's place";
+  EXPECT_TRUE(near(image.pixelColor(kLeft + 8, 2), CommitGraphPainter::laneColor(0, false)));
+  EXPECT_TRUE(near(image.pixelColor(kLeft + 22, 2), CommitGraphPainter::laneColor(1, false)));
 }

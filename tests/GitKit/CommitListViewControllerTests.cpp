@@ -9,8 +9,8 @@
 #include "GitKit/document/CommitDiffTextViewController.h"
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/document/RepositoryWindowController.h"
-#include "GitKit/historyview/avatars/AvatarImageView.h"
-#include "GitKit/historyview/graph/CommitTracksView.h"
+#include "GitKit/historyview/avatars/AvatarImage.h"
+#include "GitKit/historyview/graph/CommitTracksStrip.h"
 #include "GitKit/historyview/list/CommitListDragSessionTracker.h"
 #include "GitKit/historyview/list/CommitListModel.h"
 #include "GitKit/historyview/list/CommitListViewController.h"
@@ -485,9 +485,9 @@ TEST_F(CommitListViewControllerTest, TheGraphOfManyBranchesLeavesTheMessagesThei
       const CommitCellView* cell = row->cellView();
       ASSERT_NE(cell->commitView(), nullptr);
       const int bound = int(cell->width() * CommitCellView::kMaximumGraphShare);
-      EXPECT_LE(cell->tracksView()->width(), bound);
+      EXPECT_LE(cell->tracksStrip()->geometry().width(), bound);
       EXPECT_GE(cell->commitView()->width(), cell->width() / 2);
-      if (cell->tracksView()->intrinsicWidth() > bound) cutOff = true;
+      if (cell->tracksStrip()->intrinsicWidth() > bound) cutOff = true;
       ++checked;
     }
     EXPECT_GT(checked, 5);
@@ -894,8 +894,8 @@ TEST_F(CommitListViewControllerTest, RowsShowTheirCommitsAndEmptyOwnersClearTheS
   const std::shared_ptr<CommitRowItem> item = controller->model()->rowItem(1);
   EXPECT_EQ(row->cellView()->commitRowItem(), item);
   EXPECT_EQ(row->cellView()->model()->commit()->oid(), item->oid());
-  EXPECT_EQ(row->cellView()->tracksView()->commitRowItem(), item);
-  EXPECT_NE(row->cellView()->avatarView()->info(), nullptr);
+  EXPECT_EQ(row->cellView()->tracksStrip()->commitRowItem(), item);
+  EXPECT_NE(row->cellView()->avatar()->info(), nullptr);
   EXPECT_FALSE(row->cellView()->showsCommitAMark());
   EXPECT_EQ(controller->model()->data(controller->model()->index(1, 0), Qt::SizeHintRole).toSize().height(),
             CommitListModel::kRowHeight);
@@ -1017,21 +1017,34 @@ TEST_F(CommitListViewControllerTest, TheRowsOnScreenAskForTheirAvatarsOnce) {
   std::vector<Asked> asked;
   for (QWidget* view : table()->rowViews())
     if (auto* row = dynamic_cast<CommitRowView*>(view))
-      asked.push_back({row->cellView(), commitOf(*row->cellView()), row->cellView()->avatarView()->info()});
+      asked.push_back({row->cellView(), commitOf(*row->cellView()), row->cellView()->avatar()->info()});
   ASSERT_GE(asked.size(), 5u);
 
-  // Shown again, as when its tab is chosen again.
-  controller->view()->hide();
-  controller->view()->show();
-  ASSERT_TRUE(twoTurns());
-  // A row laid out anew may take another row's view (a slow machine sees
-  // neighbours trade theirs); a view that still shows its commit has not
-  // asked again.
-  for (const Asked& row : asked) {
-    ASSERT_FALSE(row.cell.isNull());
-    EXPECT_NE(row.info, nullptr);
-    if (commitOf(*row.cell) == row.commit) {
-      EXPECT_EQ(row.cell->avatarView()->info(), row.info);
+  struct Case {
+    const char* name;
+    std::function<void()> layOutAnew;
+  };
+  const std::vector<Case> cases = {
+      // As when its tab is chosen again.
+      {"shown again",
+       [&] {
+         controller->view()->hide();
+         controller->view()->show();
+       }},
+      // As at a change of the work tree's status.
+      {"its rows filled again", [&] { controller->reloadVisibleRows(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.layOutAnew();
+    ASSERT_TRUE(twoTurns());
+    // Each row laid out anew takes back the view that showed its commit,
+    // which has not asked again.
+    for (const Asked& row : asked) {
+      ASSERT_FALSE(row.cell.isNull());
+      EXPECT_NE(row.info, nullptr);
+      EXPECT_EQ(commitOf(*row.cell), row.commit);
+      EXPECT_EQ(row.cell->avatar()->info(), row.info);
     }
   }
 }

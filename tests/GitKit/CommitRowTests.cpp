@@ -1,8 +1,8 @@
 #include "GitCore/history/CommitListFacade.h"
 #include "GitCore/history/CommitRowItem.h"
-#include "GitKit/historyview/avatars/AvatarImageView.h"
+#include "GitKit/historyview/avatars/AvatarImage.h"
 #include "GitKit/historyview/avatars/CommitAvatarInfo.h"
-#include "GitKit/historyview/graph/CommitTracksView.h"
+#include "GitKit/historyview/graph/CommitTracksStrip.h"
 #include "GitKit/historyview/references/ReferencesView.h"
 #include "GitKit/historyview/rows/CommitCellView.h"
 #include "GitKit/historyview/rows/CommitView.h"
@@ -222,16 +222,81 @@ TEST_F(RepositoryDocumentTest, ACellKeepsWhatItShowedWithoutControllerOrCommit) 
   cell.setCommitRowItem(item);
   ASSERT_TRUE(cell.model()->commit().has_value());
   EXPECT_EQ(cell.model()->commit()->oid(), item->oid());
-  EXPECT_EQ(cell.tracksView()->commitRowItem(), item);
+  EXPECT_EQ(cell.tracksStrip()->commitRowItem(), item);
   EXPECT_NE(cell.commitView(), nullptr);
   cell.updateImageView(std::nullopt);
-  EXPECT_NE(cell.avatarView()->info(), nullptr);
+  EXPECT_NE(cell.avatar()->info(), nullptr);
 
   // A placeholder row has no commit: the cell stays as it was.
   cell.setCommitRowItem(
       std::make_shared<CommitRowItem>(std::nullopt, nullptr, CommitAheadBehindStatus::ahead));
   EXPECT_EQ(cell.model()->commit()->oid(), item->oid());
   EXPECT_EQ(cell.model()->aheadBehindStatus(), item->aheadBehindStatus());
+  EXPECT_TRUE(avatarWorkEnds());
+}
+
+// The strip and the avatar are drawn by the cell in the places its line
+// gives them, and the avatar's tooltip answers where it is drawn.
+TEST_F(RepositoryDocumentTest, ACellDrawsItsStripAndAvatarInTheirPlacesAndAnswersTheAvatarsTooltip) {
+  GitRepo repo;
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("b\n"), QStringLiteral("second"));
+  std::shared_ptr<RepositoryDocument> document = openDocument(repo);
+  ASSERT_TRUE(pumpMainUntil([&] { return document->commitList() && document->commitList()->count() == 2; }));
+  CommitCellView cell;
+  cell.setRepositoryController(document->repositoryController());
+  cell.setCommitRowItem(document->commitList()->item(0));
+  cell.updateImageView(std::nullopt);
+  ASSERT_TRUE(pumpMainUntil([&] { return cell.avatar()->showsTemplate(); })) << "the initials";
+  cell.resize(400, 40);
+  cell.layout()->activate();
+
+  const QRect strip = cell.tracksStrip()->geometry();
+  const QRect avatar = cell.avatarRect();
+  ASSERT_NE(cell.commitView(), nullptr);
+  EXPECT_GT(strip.width(), 0);
+  EXPECT_EQ(avatar.size(), QSize(CommitCellView::kAvatarSide, CommitCellView::kAvatarSide));
+  EXPECT_GT(avatar.left(), strip.right());
+  EXPECT_LT(avatar.right(), cell.commitView()->geometry().left());
+  EXPECT_EQ(avatar.top(), (cell.height() - avatar.height()) / 2) << "centred in the row";
+
+  QImage image(cell.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  cell.render(&image, {}, {}, QWidget::DrawChildren);
+  const auto inked = [&](const QRect& place) {
+    for (int y = place.top(); y <= place.bottom(); ++y)
+      for (int x = place.left(); x <= place.right(); ++x)
+        if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(strip)) << "the lane and the ring";
+  EXPECT_TRUE(inked(avatar)) << "the initials";
+  EXPECT_FALSE(
+      inked(QRect(avatar.right() + 1, 0, cell.commitView()->x() - avatar.right() - 1, cell.height())))
+      << "nothing between the avatar and the lines";
+
+  const QString tip = cell.avatar()->toolTipText();
+  ASSERT_FALSE(tip.isEmpty());
+  struct Case {
+    const char* name;
+    QPoint position;
+    bool showsTip;
+  };
+  for (const Case& c :
+       {Case{"on the avatar", avatar.center(), true}, Case{"on the avatar's edge", avatar.topLeft(), true},
+        Case{"beside it", QPoint(avatar.left() - 2, avatar.center().y()), false},
+        Case{"on the strip", strip.center(), false}}) {
+    SCOPED_TRACE(c.name);
+    QHelpEvent help(QEvent::ToolTip, c.position, cell.mapToGlobal(c.position));
+    QApplication::sendEvent(&cell, &help);
+    // Elsewhere the cell leaves the event to the list around it.
+    EXPECT_EQ(help.isAccepted(), c.showsTip);
+    if (c.showsTip) {
+      EXPECT_EQ(QToolTip::text(), tip);
+    }
+    QToolTip::hideText();
+  }
+  QToolTip::hideText();
   EXPECT_TRUE(avatarWorkEnds());
 }
 
@@ -251,23 +316,23 @@ TEST_F(RepositoryDocumentTest, ACellAsksForItsAvatarOnceWhileItShowsTheSameCommi
   cell.setRepositoryController(document->repositoryController());
   cell.setCommitRowItem(newer);
   cell.updateImageView(std::nullopt);
-  const std::shared_ptr<const AvatarInfo> asked = cell.avatarView()->info();
+  const std::shared_ptr<const AvatarInfo> asked = cell.avatar()->info();
   ASSERT_NE(asked, nullptr);
 
   cell.setCommitRowItem(newer);
   cell.updateImageView(std::nullopt);
   cell.updateImageView(newer->commit());
-  EXPECT_EQ(cell.avatarView()->info(), asked) << "the same commit's picture was asked for already";
+  EXPECT_EQ(cell.avatar()->info(), asked) << "the same commit's picture was asked for already";
 
   cell.setCommitRowItem(older);
   cell.updateImageView(std::nullopt);
-  const auto* another = dynamic_cast<const CommitAvatarInfo*>(cell.avatarView()->info().get());
+  const auto* another = dynamic_cast<const CommitAvatarInfo*>(cell.avatar()->info().get());
   ASSERT_NE(another, nullptr);
   EXPECT_EQ(another->commit()->oid(), older->oid());
 
   // Asked for by name, another commit than the row's is shown too.
   cell.updateImageView(newer->commit());
-  const auto* named = dynamic_cast<const CommitAvatarInfo*>(cell.avatarView()->info().get());
+  const auto* named = dynamic_cast<const CommitAvatarInfo*>(cell.avatar()->info().get());
   ASSERT_NE(named, nullptr);
   EXPECT_EQ(named->commit()->oid(), newer->oid());
   EXPECT_TRUE(avatarWorkEnds());

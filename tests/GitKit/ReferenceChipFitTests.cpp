@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,14 @@ class ApplicationFont {
 
 // The columns of the chip's text, between its inner margins, as drawn.
 QImage textColumns(ReferenceLabel& label, int width, int textWidth) {
-  label.resize(width, label.sizeHint().height());
-  return label.grab().toImage().copy(ReferenceLabel::kInnerMargin, 0, textWidth, label.height());
+  const int height = label.sizeHint().height();
+  label.setGeometry(QRect(0, 0, width, height));
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  label.paint(painter);
+  painter.end();
+  return image.copy(ReferenceLabel::kInnerMargin, 0, textWidth, height);
 }
 
 }  // namespace

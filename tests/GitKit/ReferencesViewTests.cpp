@@ -7,6 +7,11 @@
 #include "platform/ui/appearance/SystemColors.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QToolTip>
+
 #include <random>
 
 using namespace vantry;
@@ -168,6 +173,32 @@ TEST_F(ReferencesViewTest, ShowsHeadTheTagThenTheBranchesAndFoldsWhatDoesNotFit)
   EXPECT_EQ(folded.last(), QStringLiteral("origin/main"));
   for (const ReferenceLabel* label : view->drawnLabels())
     EXPECT_LE(label->geometry().right(), 60) << label->data().title.toStdString();
+
+  // The chips are drawn in their places, and the pointer resting on one
+  // shows its title, on the overflow chip the titles it folds.
+  QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  view->render(&image);
+  QList<const ReferenceLabel*> chips = view->drawnLabels();
+  ASSERT_GE(chips.size(), 2);
+  for (const ReferenceLabel* chip : chips) {
+    SCOPED_TRACE(chip->data().title.toStdString());
+    const QRect place = chip->geometry();
+    if (place.width() < 4) continue;
+    // Left of the title, clear of the rounded corners.
+    EXPECT_EQ(image.pixel(place.left() + 2, place.center().y()), chip->backgroundColour().rgb()) << "filled";
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, place.center(), view->mapToGlobal(place.center()));
+    QApplication::sendEvent(view, &help);
+    EXPECT_EQ(QToolTip::text(),
+              chip == view->overflowLabel() ? view->overflowLabel()->toolTip() : chip->data().title);
+  }
+  const QPoint past(chips.last()->geometry().right() + 2, 10);
+  QToolTip::hideText();
+  QHelpEvent help(QEvent::ToolTip, past, view->mapToGlobal(past));
+  QApplication::sendEvent(view, &help);
+  EXPECT_FALSE(help.isAccepted()) << "no chip past the last answers";
+  QToolTip::hideText();
 
   // Without the normal references only conflict sides could show.
   const ReferencesView conflictsOnly(oid(), true, false, {}, window);

@@ -1,10 +1,14 @@
 #include "GitCore/history/CommitListFacade.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/CommitDiffTextViewController.h"
+#include "GitKit/historyview/avatars/AvatarImage.h"
+#include "GitKit/historyview/graph/CommitTracksStrip.h"
 #include "GitKit/historyview/inspector/CommitInspectorViewController.h"
 #include "GitKit/historyview/list/CommitListModel.h"
 #include "GitKit/historyview/list/CommitListTableView.h"
 #include "GitKit/historyview/list/CommitListViewController.h"
+#include "GitKit/historyview/rows/CommitCellView.h"
+#include "GitKit/historyview/rows/CommitRowView.h"
 #include "GitKit/historyview/rows/CommitView.h"
 #include "GitKit/search/SearchField.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
@@ -130,6 +134,35 @@ TEST_F(SelectCommitContent, CompareIsEnabledForAnotherChangeset) {
     content->updateCompareButton();
     EXPECT_EQ(content->compareButton()->isEnabled(), c.enabled);
   }
+}
+
+// The chooser marks the document's commit with "Commit A" in the place its
+// row draws the avatar in; the other rows keep their avatars.
+TEST_F(SelectCommitContent, TheDocumentsCommitShowsTheMarkInTheAvatarsPlace) {
+  document->setSelectedChangesets({commitChangeset(third)});
+  showSheet();
+  const auto cellOf = [&](const QString& sha) -> CommitCellView* {
+    auto* row = dynamic_cast<CommitRowView*>(list->tableView()->rowView(rowOf(sha), false));
+    return row ? row->cellView() : nullptr;
+  };
+  ASSERT_TRUE(pumpMainUntil([&] {
+    CommitCellView* marked = cellOf(third);
+    return marked && marked->showsCommitAMark() && cellOf(second);
+  }));
+  CommitCellView* marked = cellOf(third);
+  CommitCellView* other = cellOf(second);
+  EXPECT_TRUE(marked->avatarRect().isEmpty()) << "no avatar drawn under the mark";
+  EXPECT_EQ(marked->avatar()->info(), nullptr);
+  EXPECT_FALSE(other->showsCommitAMark());
+  EXPECT_EQ(other->avatarRect().size(), QSize(CommitCellView::kAvatarSide, CommitCellView::kAvatarSide));
+
+  const QList<QLabel*> marks = marked->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(marks.size(), 1);
+  const QRect mark = marks.front()->geometry();
+  EXPECT_EQ(mark.size(), QSize(CommitCellView::kAvatarSide, CommitCellView::kAvatarSide));
+  EXPECT_GT(mark.left(), marked->tracksStrip()->geometry().right());
+  ASSERT_NE(marked->commitView(), nullptr);
+  EXPECT_LT(mark.right(), marked->commitView()->geometry().left()) << "between the strip and the lines";
 }
 
 // Once shown, the button follows the chooser's selection by itself.

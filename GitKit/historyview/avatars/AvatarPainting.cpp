@@ -15,11 +15,11 @@ constexpr qreal kCornerRadius = 6;
 
 }  // namespace
 
-void beginAvatarPainting(QPainter& painter, const QWidget& widget) {
+void beginAvatarPainting(QPainter& painter, const QRectF& bounds) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   QPainterPath corners;
-  corners.addRoundedRect(QRectF(widget.rect()), kCornerRadius, kCornerRadius);
+  corners.addRoundedRect(bounds, kCornerRadius, kCornerRadius);
   painter.setClipPath(corners);
 }
 

@@ -9,9 +9,9 @@ class QWidget;
 
 namespace vantry {
 
-// Readies `painter` to draw an avatar into `widget`: smooth, and clipped to
+// Readies `painter` to draw an avatar into `bounds`: smooth, and clipped to
 // the rounded square every avatar shows as.
-void beginAvatarPainting(QPainter& painter, const QWidget& widget);
+void beginAvatarPainting(QPainter& painter, const QRectF& bounds);
 // The label colour of `widget`'s appearance, which initials and symbols take.
 QColor avatarLabelColour(const QWidget& widget);
 // Where a picture of `size` shows whole in `bounds`, centred, its shape kept.

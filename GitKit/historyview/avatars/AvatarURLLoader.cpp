@@ -1,7 +1,7 @@
 #include "GitKit/historyview/avatars/AvatarURLLoader.h"
 
 #include "GitKit/historyview/avatars/AvatarFetchFailures.h"
-#include "GitKit/historyview/avatars/AvatarImageView.h"
+#include "GitKit/historyview/avatars/AvatarImage.h"
 #include "GitKit/historyview/avatars/AvatarLoadOperation.h"
 #include "GitKit/historyview/avatars/AvatarURLProtocol.h"
 #include "GitKit/historyview/avatars/InitialsAvatarInfo.h"
@@ -79,13 +79,13 @@ void AvatarURLLoader::enqueue(const QString& token, std::function<void()> block)
   m_queue.addOperation(operation);
 }
 
-void AvatarURLLoader::load(AvatarImageView* view) {
-  const std::shared_ptr<const AvatarInfo> info = view->info();
+void AvatarURLLoader::load(AvatarImage* avatar) {
+  const std::shared_ptr<const AvatarInfo> info = avatar->info();
   if (!info) return;
   const std::optional<QUrl> url = info->avatarURL();
   if (!url) return;
   if (std::optional<QImage> known = AvatarURLProtocol::knownImage(*url)) {
-    view->setAvatarImage(*known);
+    avatar->setAvatarImage(*known);
     return;
   }
   // Every redraw and reused row comes here: a person whose picture could
@@ -93,7 +93,7 @@ void AvatarURLLoader::load(AvatarImageView* view) {
   if (AvatarFetchFailures::shared().failedRecently(*url)) return;
   // The person as they are now, to tell a late picture from a current one.
   const InitialsAvatarInfo person(false, std::nullopt, info->email(), info->initials());
-  QPointer<AvatarImageView> target(view);
+  QPointer<AvatarImage> target(avatar);
   enqueue(info->avatarIdentifier(), [url = *url, person, target] {
     std::optional<QImage> image = AvatarURLProtocol::cachedImage(url);
     if (!image) image = readImage(url);

@@ -13,7 +13,7 @@
 
 namespace vantry {
 
-class AvatarImageView;
+class AvatarImage;
 
 // Reads avatar pictures on a queue of its own: from the caches of the
 // avatar URL scheme handler when they have them, else by loading the
@@ -28,14 +28,14 @@ class AvatarURLLoader {
 
   platform::OperationQueue& queue() { return m_queue; }
 
-  // Shows the picture of the view's current description in the view, at
+  // Shows the picture of the avatar's current description in it, at
   // once from the table of named images or later from the disk cache or a
   // load, handed back through the main queue; nothing is read for a person
   // whose fetch failed lately. A picture that arrives after
-  // the view was given another person, or after it was destroyed, is
+  // the avatar was given another person, or after it was destroyed, is
   // dropped. Main thread.
-  void load(AvatarImageView* view);
-  // The same for a caller without a view: `completion` runs at once when
+  void load(AvatarImage* avatar);
+  // The same for a caller without an avatar to show it in: `completion` runs at once when
   // there is no URL, the picture is in the table of named images or its
   // fetch failed lately, else on the loader's thread.
   void loadImage(const AnyAvatarInfo& info, Completion completion);

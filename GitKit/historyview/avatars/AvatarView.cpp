@@ -112,7 +112,7 @@ void AvatarView::loadDidFinish(const QByteArray& body) {
 
 void AvatarView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  beginAvatarPainting(painter, *this);
+  beginAvatarPainting(painter, QRectF(rect()));
   const QColor label = avatarLabelColour(*this);
   switch (content()) {
     case Content::picture: {

@@ -1,5 +1,6 @@
 #include "GitKit/historyview/list/CommitListTableView.h"
 
+#include "GitCore/history/CommitRowItem.h"
 #include "GitKit/historyview/list/CommitListModel.h"
 #include "GitKit/historyview/rows/CommitCellView.h"
 #include "GitKit/historyview/rows/CommitRowView.h"
@@ -125,7 +126,7 @@ QWidget* CommitListTableView::rowView(int row, bool makeIfNecessary) {
   if (QWidget* view = m_rowViews.value(row)) return view;
   if (!makeIfNecessary || !m_source || !model() || row < 0 || row >= model()->rowCount()) return nullptr;
   if (!isRowInSight(row)) return nullptr;
-  CommitRowView* reusable = m_reusable.isEmpty() ? new CommitRowView(viewport()) : m_reusable.takeLast();
+  CommitRowView* reusable = takeReusable(row);
   QWidget* view = m_source->viewForRow(row, reusable);
   if (view != reusable) m_reusable.append(reusable);
   if (!view) return nullptr;
@@ -138,6 +139,20 @@ QWidget* CommitListTableView::rowView(int row, bool makeIfNecessary) {
     commitRow->setSelected(selectionModel() && selectionModel()->isRowSelected(row, {}));
   m_source->didAddRowView(view, row);
   return view;
+}
+
+CommitRowView* CommitListTableView::takeReusable(int row) {
+  // Rows laid out anew (the list shown again, a change of the work tree's
+  // status) take views in another order than they gave them back.
+  const CommitListModel* list = listModel();
+  const std::shared_ptr<CommitRowItem> item = list ? list->rowItem(row) : nullptr;
+  if (item && item->commit()) {
+    for (qsizetype i = m_reusable.size() - 1; i >= 0; --i) {
+      const std::shared_ptr<CommitRowItem>& shown = m_reusable[i]->cellView()->commitRowItem();
+      if (shown && shown->commit() && shown->oid() == item->oid()) return m_reusable.takeAt(i);
+    }
+  }
+  return m_reusable.isEmpty() ? new CommitRowView(viewport()) : m_reusable.takeLast();
 }
 
 void CommitListTableView::layoutRowViews() {

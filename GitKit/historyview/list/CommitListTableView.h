@@ -97,6 +97,9 @@ class CommitListTableView : public OverscrollTreeView {
   const CommitListModel* listModel() const;
   // Whether any of the row lies in the viewport.
   bool isRowInSight(int row) const;
+  // A reusable view for `row`: the one that showed the row's commit when
+  // there is one, so that filling it again changes nothing.
+  CommitRowView* takeReusable(int row);
   void scheduleRowViewLayout();
   void recycleAll();
   void recycle(int row, bool hides = true);

@@ -9,7 +9,7 @@
 #include "GitKit/document/ChangesetContext.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
-#include "GitKit/historyview/graph/CommitTracksView.h"
+#include "GitKit/historyview/graph/CommitTracksStrip.h"
 #include "GitKit/historyview/list/CommitListDragSessionTracker.h"
 #include "GitKit/historyview/list/CommitListHeaderDelegate.h"
 #include "GitKit/historyview/list/CommitListModel.h"
@@ -527,10 +527,10 @@ void CommitListViewController::updateSpinner() {
 
 void CommitListViewController::updateTrackLineWidth() {
   if (!m_tableView) return;
-  QList<CommitTracksView*> strips;
+  QList<CommitTracksStrip*> strips;
   for (QWidget* view : m_tableView->rowViews())
-    if (auto* row = dynamic_cast<CommitRowView*>(view)) strips.append(row->cellView()->tracksView());
-  CommitTracksView::updateTrackLineWidth(changesetContext(), strips);
+    if (auto* row = dynamic_cast<CommitRowView*>(view)) strips.append(row->cellView()->tracksStrip());
+  CommitTracksStrip::updateTrackLineWidth(changesetContext(), strips);
 }
 
 QWidget* CommitListViewController::spinnerView() {
@@ -567,8 +567,8 @@ QWidget* CommitListViewController::viewForRow(int row, CommitRowView* reusable) 
 void CommitListViewController::didAddRowView(QWidget* view, int) {
   auto* row = dynamic_cast<CommitRowView*>(view);
   if (!row) return;
-  CommitTracksView* strip = row->cellView()->tracksView();
-  CommitTracksView::updateTrackLineWidth(changesetContext(), {strip});
+  CommitTracksStrip* strip = row->cellView()->tracksStrip();
+  CommitTracksStrip::updateTrackLineWidth(changesetContext(), {strip});
   // The strips added before have the width so far: only another one (a
   // wider graph, another screen) is taken to them all.
   if (m_trackLineWidth == strip->trackLineWidth()) return;

@@ -19,17 +19,7 @@ bool currentlyDark() { return platform::ui::Appearance::isDark(QApplication::pal
 
 }  // namespace
 
-ReferenceLabel::ReferenceLabel(ReferenceData data, QWidget* parent)
-    : QWidget(parent), m_data(std::move(data)) {
-  setFont(chipFont(m_data.weight));
-  setToolTip(m_data.title);
-}
-
-void ReferenceLabel::setHighlighted(bool highlighted) {
-  if (highlighted == m_highlighted) return;
-  m_highlighted = highlighted;
-  update();
-}
+ReferenceLabel::ReferenceLabel(ReferenceData data) : m_data(std::move(data)), m_toolTip(m_data.title) {}
 
 QColor ReferenceLabel::backgroundColour() const {
   const bool dark = currentlyDark();
@@ -59,18 +49,24 @@ QSize ReferenceLabel::naturalSize(const ReferenceData& data) {
   return {textWidth + 2 * kInnerMargin, QFontMetrics(font).height()};
 }
 
-void ReferenceLabel::paintEvent(QPaintEvent* /*event*/) {
-  QPainter painter(this);
+void ReferenceLabel::paint(QPainter& painter) const {
+  if (m_geometry.isEmpty()) return;
+  painter.save();
+  painter.setClipRect(m_geometry);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const QRectF shape = QRectF(m_geometry).adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath path;
   path.addRoundedRect(shape, kCornerRadius, kCornerRadius);
   painter.fillPath(path, backgroundColour());
   if (m_data.hasBorder) painter.strokePath(path, QPen(borderColour(), 1));
+  const QFont font = chipFont(m_data.weight);
+  painter.setFont(font);
   painter.setPen(textColour());
-  const QRect textRect = rect().adjusted(kInnerMargin, 0, -kInnerMargin, 0);
-  painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(font()).elidedText(m_data.title, Qt::ElideRight, textRect.width()));
+  const QRect textRect = m_geometry.adjusted(kInnerMargin, 0, -kInnerMargin, 0);
+  painter.drawText(
+      textRect, Qt::AlignVCenter | Qt::AlignLeft,
+      QFontMetrics(font, painter.device()).elidedText(m_data.title, Qt::ElideRight, textRect.width()));
+  painter.restore();
 }
 
 }  // namespace vantry

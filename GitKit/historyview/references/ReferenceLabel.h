@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
+#include <QSize>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
+
+class QPainter;
 
 namespace vantry {
 
@@ -20,18 +23,28 @@ struct ReferenceData {
   bool hasBorder = false;
 };
 
-// One chip of a references row, cut short with an ellipsis when it is given
-// less than its natural width. Main thread only.
-class ReferenceLabel : public QWidget {
+// One chip of a references row, drawn by the row in the place it was laid
+// out in, cut short with an ellipsis when that place is narrower than the
+// chip's natural width. Not a widget: a history row draws its chips itself.
+// Main thread only.
+class ReferenceLabel {
  public:
   static constexpr int kInnerMargin = 5;
 
-  explicit ReferenceLabel(ReferenceData data, QWidget* parent = nullptr);
+  explicit ReferenceLabel(ReferenceData data);
 
   const ReferenceData& data() const { return m_data; }
 
   bool isHighlighted() const { return m_highlighted; }
-  void setHighlighted(bool highlighted);
+  void setHighlighted(bool highlighted) { m_highlighted = highlighted; }
+
+  // Where the chip is drawn, in the coordinates of the row that draws it.
+  const QRect& geometry() const { return m_geometry; }
+  void setGeometry(const QRect& geometry) { m_geometry = geometry; }
+
+  // Shown while the pointer rests on the chip: its title unless set.
+  const QString& toolTip() const { return m_toolTip; }
+  void setToolTip(const QString& text) { m_toolTip = text; }
 
   QColor backgroundColour() const;
   QColor textColour() const;
@@ -41,14 +54,15 @@ class ReferenceLabel : public QWidget {
   // The chip's font and natural size for `data`, without making one.
   static QFont chipFont(QFont::Weight weight);
   static QSize naturalSize(const ReferenceData& data);
-  QSize sizeHint() const override { return naturalSize(m_data); }
+  QSize sizeHint() const { return naturalSize(m_data); }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+  void paint(QPainter& painter) const;
 
  private:
   ReferenceData m_data;
   bool m_highlighted = false;
+  QRect m_geometry;
+  QString m_toolTip;
 };
 
 }  // namespace vantry

@@ -11,7 +11,11 @@
 #include "platform/ui/appearance/SystemColors.h"
 
 #include <QEvent>
+#include <QHelpEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -104,15 +108,17 @@ void ReferencesView::setOID(const OID& oid) {
 }
 
 void ReferencesView::setHighlighted(bool highlighted) {
+  if (highlighted == m_highlighted) return;
   m_highlighted = highlighted;
-  for (ReferenceLabel* label : m_labels) label->setHighlighted(highlighted);
+  for (ReferenceLabel& label : m_labels) label.setHighlighted(highlighted);
   if (m_overflowLabel) m_overflowLabel->setHighlighted(highlighted);
+  update();
 }
 
 QList<const ReferenceLabel*> ReferencesView::drawnLabels() const {
   QList<const ReferenceLabel*> drawn;
-  for (const ReferenceLabel* label : m_labels) drawn.append(label);
-  if (m_overflowLabel) drawn.append(m_overflowLabel);
+  for (const ReferenceLabel& label : m_labels) drawn.append(&label);
+  if (m_overflowLabel) drawn.append(&*m_overflowLabel);
   return drawn;
 }
 
@@ -127,6 +133,23 @@ void ReferencesView::reload() {
   m_references = references();
   updateGeometry();
   layoutLabels();
+}
+
+bool ReferencesView::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  for (const ReferenceLabel* label : drawnLabels()) {
+    if (!label->geometry().contains(help->pos()) || label->toolTip().isEmpty()) continue;
+    QToolTip::showText(help->globalPos(), label->toolTip(), this, label->geometry());
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void ReferencesView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  for (const ReferenceLabel* label : drawnLabels())
+    if (label->geometry().intersects(event->rect())) label->paint(painter);
 }
 
 void ReferencesView::resizeEvent(QResizeEvent* event) {
@@ -172,10 +195,10 @@ void ReferencesView::observe(const std::shared_ptr<RepositoryController>& contro
 }
 
 void ReferencesView::layoutLabels() {
-  qDeleteAll(m_labels);
+  // Most commits have no chips, and their rows need no repaint.
+  const bool hadChips = !m_labels.isEmpty() || m_overflowLabel;
   m_labels.clear();
-  delete m_overflowLabel;
-  m_overflowLabel = nullptr;
+  m_overflowLabel.reset();
 
   QStringList titles;
   QList<double> widths;
@@ -191,26 +214,27 @@ void ReferencesView::layoutLabels() {
     const ReferenceData overflow = overflowData();
     const double overflowWidth = measuredWidth(overflow);
     if (placement.showsFullLabel) {
-      auto* label = new ReferenceLabel(m_references[i], this);
-      label->setHighlighted(m_highlighted);
+      ReferenceLabel label(m_references[i]);
+      label.setHighlighted(m_highlighted);
+      const QSize natural = label.sizeHint();
       const double room = right - x - (placement.showsOverflowLabel ? overflowWidth : 0);
-      const int chipWidth = std::max(0, std::min(label->sizeHint().width(), int(std::floor(room))));
-      label->setGeometry(int(std::round(x)), (height() - label->sizeHint().height()) / 2, chipWidth,
-                         label->sizeHint().height());
-      label->show();
-      m_labels.append(label);
+      const int chipWidth = std::max(0, std::min(natural.width(), int(std::floor(room))));
+      label.setGeometry(
+          QRect(int(std::round(x)), (height() - natural.height()) / 2, chipWidth, natural.height()));
+      m_labels.append(std::move(label));
       x += chipWidth;
     }
     if (placement.showsOverflowLabel) {
-      m_overflowLabel = new ReferenceLabel(overflow, this);
-      m_overflowLabel->setToolTip(placement.overflowHelp);
-      m_overflowLabel->setHighlighted(m_highlighted);
-      const QSize size = m_overflowLabel->sizeHint();
-      m_overflowLabel->setGeometry(int(std::round(x + kOuterMargin)), (height() - size.height()) / 2,
-                                   size.width(), size.height());
-      m_overflowLabel->show();
+      ReferenceLabel label(overflow);
+      label.setToolTip(placement.overflowHelp);
+      label.setHighlighted(m_highlighted);
+      const QSize size = label.sizeHint();
+      label.setGeometry(QRect(int(std::round(x + kOuterMargin)), (height() - size.height()) / 2, size.width(),
+                              size.height()));
+      m_overflowLabel = std::move(label);
     }
   }
+  if (hadChips || !m_labels.isEmpty() || m_overflowLabel) update();
 }
 
 }  // namespace vantry

@@ -19,7 +19,9 @@ class ReferenceManager;
 class RepositoryController;
 
 // The single-line row of chips naming what points at one commit, fitted to
-// the width it is given (see ReferencesLayout). The references are read
+// the width it is given (see ReferencesLayout). The view draws its chips
+// itself and answers their tooltips where they are drawn: a history shows a
+// row of them for every line in sight. The references are read
 // afresh from the repository's trackers whenever either publishes, so the
 // row keeps no list of its own. The trackers are the given repository
 // controller's, else found through the view's window. Main thread only.
@@ -47,9 +49,10 @@ class ReferencesView : public QWidget {
                                          bool includeConflictReferences, bool includeNormalReferences);
   static ReferenceData overflowData();
 
-  // The chips drawn now, the overflow chip included, in row order.
+  // The chips drawn now, the overflow chip included, in row order; valid
+  // until the row is laid out again.
   QList<const ReferenceLabel*> drawnLabels() const;
-  const ReferenceLabel* overflowLabel() const { return m_overflowLabel; }
+  const ReferenceLabel* overflowLabel() const { return m_overflowLabel ? &*m_overflowLabel : nullptr; }
 
   QSize sizeHint() const override;
 
@@ -57,6 +60,8 @@ class ReferencesView : public QWidget {
   void reload();
 
  protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -73,8 +78,8 @@ class ReferencesView : public QWidget {
   bool m_highlighted = false;
   QList<ReferenceData> m_references;
   QList<ReferencesLayout::Placement> m_placements;
-  QList<ReferenceLabel*> m_labels;
-  ReferenceLabel* m_overflowLabel = nullptr;
+  QList<ReferenceLabel> m_labels;
+  std::optional<ReferenceLabel> m_overflowLabel;
   std::optional<platform::Subscription> m_referencesObserver;
   std::optional<platform::Subscription> m_conflictsObserver;
   // While subscribing: the trackers hand over their state at once, and one

@@ -4,9 +4,10 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
-#include "GitKit/historyview/avatars/AvatarImageView.h"
+#include "GitKit/historyview/avatars/AvatarImage.h"
+#include "GitKit/historyview/avatars/AvatarPainting.h"
 #include "GitKit/historyview/avatars/CommitAvatarInfo.h"
-#include "GitKit/historyview/graph/CommitTracksView.h"
+#include "GitKit/historyview/graph/CommitTracksStrip.h"
 #include "GitKit/historyview/rows/CommitRowView.h"
 #include "GitKit/historyview/rows/CommitView.h"
 #include "GitKit/historyview/rows/CommitViewModel.h"
@@ -17,22 +18,49 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QToolTip>
 
 namespace vantry {
+
+// The avatar's square in the row's line, centred in the height the line
+// gives it as a widget of that fixed size would be.
+class CommitCellView::AvatarPlace final : public QLayoutItem {
+ public:
+  bool visible = true;
+
+  QSize sizeHint() const override { return {kAvatarSide, kAvatarSide}; }
+  QSize minimumSize() const override { return sizeHint(); }
+  QSize maximumSize() const override { return sizeHint(); }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  void setGeometry(const QRect& rect) override {
+    const QSize side = sizeHint().boundedTo(rect.size());
+    m_rect = QRect(
+        QPoint(rect.x() + (rect.width() - side.width()) / 2, rect.y() + (rect.height() - side.height()) / 2),
+        side);
+  }
+  QRect geometry() const override { return m_rect; }
+  bool isEmpty() const override { return !visible; }
+
+ private:
+  QRect m_rect;
+};
 
 CommitCellView::CommitCellView(QWidget* parent)
     : QWidget(parent),
       m_model(new CommitViewModel(this)),
-      m_tracksView(new CommitTracksView(this)),
-      m_avatarView(new AvatarImageView(this)) {
+      m_tracksStrip(new CommitTracksStrip(this)),
+      m_avatarPlace(new AvatarPlace),
+      m_avatar(new AvatarImage([this] { update(avatarRect()); }, this)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 8, 0);
   layout->setSpacing(6);
-  layout->addWidget(m_tracksView);
-  m_avatarView->setFixedSize(kAvatarSide, kAvatarSide);
-  layout->addWidget(m_avatarView);
+  layout->addItem(m_tracksStrip);
+  layout->addItem(m_avatarPlace);
 }
 
 void CommitCellView::resizeEvent(QResizeEvent* event) {
@@ -40,9 +68,34 @@ void CommitCellView::resizeEvent(QResizeEvent* event) {
   // The layout has placed the row for the new width already: it places it
   // again now, rather than a paint later.
   const int bound = int(width() * kMaximumGraphShare);
-  if (bound == m_tracksView->maximumWidth()) return;
-  m_tracksView->setMaximumWidth(bound);
+  if (bound == m_tracksStrip->widthBound()) return;
+  m_tracksStrip->setWidthBound(bound);
   layout()->activate();
+}
+
+QRect CommitCellView::avatarRect() const {
+  return m_avatarPlace->visible ? m_avatarPlace->geometry() : QRect();
+}
+
+bool CommitCellView::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QRect avatar = avatarRect();
+  if (!avatar.contains(help->pos())) return QWidget::event(event);
+  if (const QString text = m_avatar->toolTipText(); !text.isEmpty()) {
+    QToolTip::showText(help->globalPos(), text, this, avatar);
+  } else {
+    QToolTip::hideText();
+    event->ignore();
+  }
+  return true;
+}
+
+void CommitCellView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  m_tracksStrip->paint(painter, event->rect());
+  if (const QRect avatar = avatarRect(); avatar.intersects(event->rect()))
+    m_avatar->paint(painter, QRectF(avatar), avatarLabelColour(*this));
 }
 
 bool CommitCellView::showsCommitAMark() const { return m_markView && !m_markView->isHidden(); }
@@ -66,9 +119,7 @@ void CommitCellView::setCommitRowItem(std::shared_ptr<CommitRowItem> item) {
     m_commitView = new CommitView(m_model, m_repositoryController, true, this);
     layout()->addWidget(m_commitView);
   }
-  m_tracksView->setCommitRowItem(m_commitRowItem);
-  m_tracksView->updateGeometry();
-  m_tracksView->update();
+  m_tracksStrip->setCommitRowItem(m_commitRowItem);
 }
 
 void CommitCellView::updateImageView(std::optional<Commit> commit) {
@@ -85,15 +136,17 @@ void CommitCellView::updateImageView(std::optional<Commit> commit) {
     marksCommit = first && first->isCommitOrStash() && first->commit()->oid() == commit->oid();
   }
   if (marksCommit) {
-    m_avatarView->setInfo(nullptr);
-    m_avatarView->hide();
+    m_avatar->setInfo(nullptr);
+    m_avatarPlace->visible = false;
+    layout()->invalidate();
+    update();
     // Made for the one row that shows it, in the avatar's place.
     if (!m_markView) {
       m_markView = new QLabel(this);
       m_markView->setFixedSize(kAvatarSide, kAvatarSide);
       m_markView->setAccessibleDescription(QStringLiteral("Commit A"));
       auto* row = static_cast<QHBoxLayout*>(layout());
-      row->insertWidget(row->indexOf(m_avatarView) + 1, m_markView);
+      row->insertWidget(row->indexOf(m_avatarPlace) + 1, m_markView);
     }
     const QIcon symbol = platform::ui::Icons::icon(QStringLiteral("a.square.fill"));
     m_markView->setPixmap(
@@ -103,14 +156,18 @@ void CommitCellView::updateImageView(std::optional<Commit> commit) {
     m_markView->show();
   } else {
     if (m_markView) m_markView->hide();
-    m_avatarView->show();
+    if (!m_avatarPlace->visible) {
+      m_avatarPlace->visible = true;
+      layout()->invalidate();
+      update();
+    }
     // A row filled again for the commit it shows (the list's appearance, a
     // change of the work tree's status) has asked for that picture already.
-    const auto* shown = dynamic_cast<const CommitAvatarInfo*>(m_avatarView->info().get());
+    const auto* shown = dynamic_cast<const CommitAvatarInfo*>(m_avatar->info().get());
     if (shown && shown->type() == AvatarType::combined && shown->commit() &&
         shown->commit()->oid() == commit->oid())
       return;
-    m_avatarView->setInfo(std::make_shared<CommitAvatarInfo>(AvatarType::combined, commit));
+    m_avatar->setInfo(std::make_shared<CommitAvatarInfo>(AvatarType::combined, commit));
   }
 }
 
@@ -130,7 +187,7 @@ void CommitCellView::updateHighlight() {
   const bool focused = table && focus && (focus == table || focus == table->viewport());
   const bool selected = row && row->isSelected();
   m_model->setHighlighted(window()->isActiveWindow() && focused && selected);
-  m_tracksView->setSelection({selected, m_model->isHighlighted()});
+  m_tracksStrip->setSelection({selected, m_model->isHighlighted()});
 }
 
 }  // namespace vantry

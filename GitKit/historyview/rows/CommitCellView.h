@@ -11,17 +11,20 @@ class QLabel;
 
 namespace vantry {
 
-class AvatarImageView;
+class AvatarImage;
 class CommitRowItem;
-class CommitTracksView;
+class CommitTracksStrip;
 class CommitView;
 class CommitViewModel;
 class RepositoryController;
 
 // The cell of one history row: the graph strip, the avatar (or the
-// "Commit A" mark) and the commit's two lines. The list reuses cells for
-// the rows on screen, so a new row only changes the cell's model and its
-// strip. Holds the repository controller weakly. Main thread.
+// "Commit A" mark) and the commit's two lines. The strip and the avatar are
+// places in the cell's layout that the cell draws itself, answering the
+// avatar's tooltip where it is drawn: a list makes a cell for every row in
+// sight, and a widget for each cost more than the drawing. The list reuses
+// cells for the rows on screen, so a new row only changes the cell's model
+// and its strip. Holds the repository controller weakly. Main thread.
 class CommitCellView : public QWidget {
  public:
   static constexpr int kAvatarSide = 32;
@@ -32,8 +35,10 @@ class CommitCellView : public QWidget {
   explicit CommitCellView(QWidget* parent = nullptr);
 
   CommitViewModel* model() const { return m_model; }
-  CommitTracksView* tracksView() const { return m_tracksView; }
-  AvatarImageView* avatarView() const { return m_avatarView; }
+  CommitTracksStrip* tracksStrip() const { return m_tracksStrip; }
+  AvatarImage* avatar() const { return m_avatar; }
+  // Where the avatar is drawn; empty while the mark takes its place.
+  QRect avatarRect() const;
   // None until a row with a repository controller that has its trackers
   // was set.
   CommitView* commitView() const { return m_commitView; }
@@ -55,17 +60,22 @@ class CommitCellView : public QWidget {
   void scheduleHighlightUpdate();
 
  protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  class AvatarPlace;
+
   void updateHighlight();
 
   CommitViewModel* m_model;
   std::weak_ptr<RepositoryController> m_repositoryController;
   std::shared_ptr<CommitRowItem> m_commitRowItem;
-  CommitTracksView* m_tracksView;
-  AvatarImageView* m_avatarView;
-  QLabel* m_markView = nullptr;  // made the first time the row marks its commit
+  CommitTracksStrip* m_tracksStrip;  // owned by the layout
+  AvatarPlace* m_avatarPlace;        // owned by the layout
+  AvatarImage* m_avatar;             // a child
+  QLabel* m_markView = nullptr;      // made the first time the row marks its commit
   CommitView* m_commitView = nullptr;
 };
 
