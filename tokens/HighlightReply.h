@@ -17,10 +17,10 @@ class WireStream;
 
 namespace vantry {
 
-// A highlight result as it came over the connection, its runs kept in a
-// few bytes each. A large file's reply holds millions of runs at some 80
-// bytes each in its coded form and 32 decoded: the coded form is read
-// once, off the main thread, into a list of a few bytes a run, and the
+// A highlight result as it came over the connection, its runs kept in
+// about a byte each (`PackedRuns`). A large file's reply holds millions of
+// runs at some 80 bytes each in its coded form and 32 decoded: the coded
+// form is read once, off the main thread, into the packed runs, and the
 // received bytes can go before the runs are applied.
 //
 // The coded form is checked whole when the reply is read; reading its runs
