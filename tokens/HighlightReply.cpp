@@ -47,27 +47,6 @@ std::optional<RunParts> runParts(const xpc::WireValue& value) {
   return parts;
 }
 
-// Unsigned numbers of 7 bits a byte, low bits first; the top bit of a byte
-// says another follows.
-void writeVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
-  for (; value >= 0x80; value >>= 7) out.push_back(std::uint8_t(value | 0x80));
-  out.push_back(std::uint8_t(value));
-}
-
-// Reads one varint of `bytes` at `at`, which it moves past it.
-std::uint64_t readVarint(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
-  std::uint64_t value = 0;
-  for (int shift = 0;; shift += 7) {
-    const std::uint8_t byte = bytes[at++];
-    value |= std::uint64_t(byte & 0x7F) << shift;
-    if (byte < 0x80) return value;
-  }
-}
-
-// A difference modulo 2^64 as a small number when it is small either way.
-std::uint64_t zigzag(std::uint64_t value) { return (value << 1) ^ (0 - (value >> 63)); }
-std::uint64_t unzigzag(std::uint64_t value) { return (value >> 1) ^ (0 - (value & 1)); }
-
 }  // namespace
 
 // Turns runs into the compact form one by one, each token's coded form
@@ -75,7 +54,7 @@ std::uint64_t unzigzag(std::uint64_t value) { return (value >> 1) ^ (0 - (value 
 class HighlightReply::RunsBuilder {
  public:
   explicit RunsBuilder(std::uint32_t count) : m_runs(std::make_shared<Runs>()) {
-    m_runs->bytes.reserve(std::size_t(count) * 3 + 16);
+    m_runs->packed.reserve(count);
   }
 
   // `token` is the wire bytes of the run's token; `decode` makes its token
@@ -102,7 +81,7 @@ class HighlightReply::RunsBuilder {
   }
 
   std::shared_ptr<const Runs> finish() {
-    m_runs->bytes.shrink_to_fit();
+    m_runs->packed.shrinkToFit();
     return std::move(m_runs);
   }
 
@@ -110,15 +89,9 @@ class HighlightReply::RunsBuilder {
   std::shared_ptr<Runs> m_runs;
   // The kind index of each coded form met, by its wire bytes.
   std::vector<std::pair<std::string, std::uint64_t>> m_forms;
-  std::uint64_t m_lastEnd = 0;
 
   void append(std::int64_t startIndex, std::int64_t length, std::uint64_t kind) {
-    const auto start = std::uint64_t(startIndex);
-    const auto size = std::uint64_t(length);
-    writeVarint(m_runs->bytes, zigzag(start - m_lastEnd));
-    writeVarint(m_runs->bytes, zigzag(size));
-    writeVarint(m_runs->bytes, kind);
-    m_lastEnd = start + size;
+    m_runs->packed.append(std::uint64_t(startIndex), std::uint64_t(length), kind);
   }
 };
 
@@ -167,6 +140,12 @@ std::int64_t int64At(const std::string& bytes, std::size_t at) {
   std::uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = value << 8 | std::uint8_t(bytes[at + std::size_t(i)]);
   return std::int64_t(value);
+}
+
+// What a reply that was moved from reads: nothing.
+const PackedRuns& noRuns() {
+  static const PackedRuns& none = *new PackedRuns();
+  return none;
 }
 
 xpc::Object decodedValue(std::string_view bytes) {
@@ -283,15 +262,17 @@ bool HighlightReply::readShaped(const xpc::Object& coded) {
   return true;
 }
 
+HighlightReply::RunReader::RunReader(const HighlightReply& reply)
+    : m_reply(&reply), m_packed(reply.m_runs ? reply.m_runs->packed : noRuns()) {}
+
 std::optional<TokenAndRange> HighlightReply::RunReader::next() {
   if (m_index == m_reply->m_count) return std::nullopt;
   ++m_index;
-  const HighlightReply::Runs& runs = *m_reply->m_runs;
-  const std::uint64_t start = m_lastEnd + unzigzag(readVarint(runs.bytes, m_at));
-  const std::uint64_t length = unzigzag(readVarint(runs.bytes, m_at));
-  const std::uint64_t kind = readVarint(runs.bytes, m_at);
-  m_lastEnd = start + length;
-  return TokenAndRange{runs.kinds[kind], qint64(start), qint64(length)};
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+  std::uint64_t kind = 0;
+  m_packed.next(start, length, kind);
+  return TokenAndRange{m_reply->m_runs->kinds[kind], qint64(start), qint64(length)};
 }
 
 std::vector<TokenAndRange> HighlightReply::runs() const {

@@ -2,6 +2,7 @@
 
 #include "platform/xpc/Object.h"
 #include "tokens/HighlightResultWithID.h"
+#include "tokens/PackedRuns.h"
 
 #include <QString>
 
@@ -16,10 +17,10 @@ class WireStream;
 
 namespace vantry {
 
-// A highlight result as it came over the connection, its runs kept in a
-// few bytes each. A large file's reply holds millions of runs at some 80
-// bytes each in its coded form and 32 decoded: the coded form is read
-// once, off the main thread, into a list of a few bytes a run, and the
+// A highlight result as it came over the connection, its runs kept in
+// about a byte each (`PackedRuns`). A large file's reply holds millions of
+// runs at some 80 bytes each in its coded form and 32 decoded: the coded
+// form is read once, off the main thread, into the packed runs, and the
 // received bytes can go before the runs are applied.
 //
 // The coded form is checked whole when the reply is read; reading its runs
@@ -50,12 +51,11 @@ class HighlightReply {
 
    private:
     friend class HighlightReply;
-    explicit RunReader(const HighlightReply& reply) : m_reply(&reply) {}
+    explicit RunReader(const HighlightReply& reply);
 
     const HighlightReply* m_reply;
     std::uint32_t m_index = 0;
-    std::size_t m_at = 0;         // in the runs' bytes
-    std::uint64_t m_lastEnd = 0;  // the previous run's end, modulo 2^64
+    PackedRuns::Reader m_packed;
   };
   // Valid while this reply lives.
   RunReader runReader() const { return RunReader(*this); }
@@ -65,12 +65,9 @@ class HighlightReply {
   HighlightResultWithID result() const;
 
  private:
-  // Each run as three varints: the distance of its start from the previous
-  // run's end and its length (both zigzag-coded: a start may lie before the
-  // previous end, and the service's numbers are signed), and its kind's
-  // index in `kinds`. A lexer's runs mostly take a byte each.
+  // Each run's kind is its index in `kinds`.
   struct Runs {
-    std::vector<std::uint8_t> bytes;
+    PackedRuns packed;
     std::vector<Token> kinds;  // a few dozen at most
   };
 

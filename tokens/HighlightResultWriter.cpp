@@ -3,6 +3,7 @@
 #include "Utilities/XPCEncoder.h"
 #include "platform/xpc/ArrayProducer.h"
 #include "platform/xpc/Wire.h"
+#include "tokens/PackedRuns.h"
 
 #include <algorithm>
 #include <limits>
@@ -42,43 +43,16 @@ void putInt64(char* at, std::int64_t value) {
   for (int i = 0; i < 8; ++i) at[i] = char(std::uint64_t(value) >> (8 * i));
 }
 
-// Unsigned numbers of 7 bits a byte, low bits first; the top bit of a byte
-// says another follows.
-void writeVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
-  for (; value >= 0x80; value >>= 7) out.push_back(std::uint8_t(value | 0x80));
-  out.push_back(std::uint8_t(value));
-}
-
-std::uint64_t readVarint(const std::uint8_t*& at) {
-  std::uint64_t value = 0;
-  for (int shift = 0;; shift += 7) {
-    const std::uint8_t byte = *at++;
-    value |= std::uint64_t(byte & 0x7F) << shift;
-    if (byte < 0x80) return value;
-  }
-}
-
-// A difference modulo 2^64 as a small number when it is small either way.
-std::uint64_t zigzag(std::uint64_t value) { return (value << 1) ^ (0 - (value >> 63)); }
-std::uint64_t unzigzag(std::uint64_t value) { return (value >> 1) ^ (0 - (value & 1)); }
-
 // Wire bytes are handed on in pieces of about this many.
 constexpr std::size_t kPiece = 64 * 1024;
 
 }  // namespace
 
-// The runs as three varints each: the distance of the start from the
-// previous run's end and the length (zigzag-coded) and the kind's index.
 class HighlightResultWriter::RunList final : public xpc::ArrayProducer {
  public:
-  void reserve(std::size_t runs) { m_bytes.reserve(m_bytes.size() + runs * 3); }
+  void reserve(std::size_t runs) { m_packed.reserve(runs); }
   void append(const TokenAndRange& run, std::uint64_t kind) {
-    const auto start = std::uint64_t(run.startIndex);
-    const auto length = std::uint64_t(run.length);
-    writeVarint(m_bytes, zigzag(start - m_lastEnd));
-    writeVarint(m_bytes, zigzag(length));
-    writeVarint(m_bytes, kind);
-    m_lastEnd = start + length;
+    m_packed.append(std::uint64_t(run.startIndex), std::uint64_t(run.length), kind);
     m_size += kTokenAt + m_kinds[kind].size();
     ++m_count;
   }
@@ -86,7 +60,7 @@ class HighlightResultWriter::RunList final : public xpc::ArrayProducer {
     m_kinds.push_back(std::move(bytes));
     return m_kinds.size() - 1;
   }
-  void finish() { m_bytes.shrink_to_fit(); }
+  void finish() { m_packed.shrinkToFit(); }
 
   std::uint32_t count() const override {
     // More runs than a count holds do not fit a frame either; encoding
@@ -101,13 +75,13 @@ class HighlightResultWriter::RunList final : public xpc::ArrayProducer {
     const std::string& head = runHead();
     std::string piece;
     piece.reserve(kPiece + 256);
-    const std::uint8_t* at = m_bytes.data();
-    std::uint64_t lastEnd = 0;
+    PackedRuns::Reader reader(m_packed);
     for (std::size_t i = 0; i < m_count; ++i) {
-      const std::uint64_t start = lastEnd + unzigzag(readVarint(at));
-      const std::uint64_t length = unzigzag(readVarint(at));
-      const std::string& token = m_kinds[readVarint(at)];
-      lastEnd = start + length;
+      std::uint64_t start = 0;
+      std::uint64_t length = 0;
+      std::uint64_t kind = 0;
+      reader.next(start, length, kind);
+      const std::string& token = m_kinds[kind];
       const std::size_t begin = piece.size();
       piece += head;
       putInt64(piece.data() + begin + kLengthAt, std::int64_t(length));
@@ -122,9 +96,8 @@ class HighlightResultWriter::RunList final : public xpc::ArrayProducer {
   }
 
  private:
-  std::vector<std::uint8_t> m_bytes;
+  PackedRuns m_packed;
   std::vector<std::string> m_kinds;  // each kind's token in wire form
-  std::uint64_t m_lastEnd = 0;
   std::uint64_t m_size = 0;
   std::size_t m_count = 0;
 };

@@ -16,11 +16,11 @@ namespace vantry {
 
 // Writes a highlight result's coded form run by run, as a lexer gives the
 // runs, so that a large file's millions of runs are never held as a list.
-// The runs are kept in a few bytes each and put in their wire form only as
-// the answer is written onto the connection: a large file's answer would
-// otherwise take some 85 bytes a run until it is sent. The bytes are
-// exactly those of `XPCEncoder::encode` of the `HighlightResultWithID` of
-// the same id, lexer name and runs.
+// The runs are kept in about a byte each (`PackedRuns`) and put in their
+// wire form only as the answer is written onto the connection: a large
+// file's answer would otherwise take some 85 bytes a run until it is sent.
+// The bytes are exactly those of `XPCEncoder::encode` of the
+// `HighlightResultWithID` of the same id, lexer name and runs.
 class HighlightResultWriter {
  public:
   HighlightResultWriter(const QString& id, const QString& lexerName);

@@ -10,6 +10,7 @@
 #include "services/highlighting/PendingTexts.h"
 #include "tokens/HighlightResultWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -83,6 +84,9 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
   job->requestId = requestId;
   job->content = std::move(content);
   const platform::CancellationToken token = job->token;
+  // An answer waiting for the workers answers an older request, which the
+  // client would drop now.
+  dropWaitingAnswers(requesterId);
   // Replacing the entry releases the previous job, which cancels its run
   // and lets go of its text.
   m_jobs[requesterId] = std::move(job);
@@ -190,6 +194,11 @@ void HighlightJobManager::deliver(const QString& requesterId, const QString& req
   if (entry->second->requestId == requestId) {
     m_jobs.erase(entry);
     if (!askedAgain) {
+      if (workerAlive()) {
+        m_waiting.push_back(WaitingAnswer{requesterId, std::move(coded), completion});
+        return;
+      }
+      sendWaitingAnswers();
       completion(std::move(coded));
       return;
     }
@@ -200,6 +209,19 @@ void HighlightJobManager::deliver(const QString& requesterId, const QString& req
     // takes the answer when it asks for the same text.
     m_handedOn[requesterId] = HandedOn{key, std::move(coded)};
   }
+}
+
+bool HighlightJobManager::workerAlive() const {
+  return std::any_of(m_workerRuns.begin(), m_workerRuns.end(),
+                     [](const auto& run) { return run.second->worker && !run.second->worker->hasEnded(); });
+}
+
+void HighlightJobManager::sendWaitingAnswers() {
+  for (WaitingAnswer& answer : std::exchange(m_waiting, {})) answer.completion(std::move(answer.codedResult));
+}
+
+void HighlightJobManager::dropWaitingAnswers(const QString& requesterId) {
+  std::erase_if(m_waiting, [&](const WaitingAnswer& answer) { return answer.requesterId == requesterId; });
 }
 
 bool HighlightJobManager::startWorker(const std::shared_ptr<WorkerRun>& run) {
@@ -229,6 +251,7 @@ void HighlightJobManager::finishWorkerRun(const std::shared_ptr<WorkerRun>& run,
   const auto current = m_workerRuns.find(run->requesterId);
   if (current == m_workerRuns.end() || current->second != run) return;
   m_workerRuns.erase(current);
+  if (!workerAlive()) sendWaitingAnswers();
   if (!lexed) return;
   xpc::Object coded = run->sink->finish();
   run->sink.reset();
@@ -243,10 +266,12 @@ void HighlightJobManager::stopWorkerRun(const QString& requesterId) {
   m_workerRuns.erase(found);
   // Killed, and reaped as the run goes: its place is free at once.
   run->worker->cancel();
+  if (!workerAlive()) sendWaitingAnswers();
 }
 
 void HighlightJobManager::cancelRequest(const QString& requesterId) {
   m_jobs.erase(requesterId);
+  dropWaitingAnswers(requesterId);
   m_handedOn.erase(requesterId);
   stopWorkerRun(requesterId);
 }

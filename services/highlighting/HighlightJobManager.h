@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vantry {
 
@@ -31,6 +32,11 @@ namespace vantry {
 // request, whose run comes next for the requester, rather than to the
 // superseded one, which the client would drop. A worker's run goes on for
 // a newer request of the same text and answers it instead.
+//
+// An answer ready while a worker process is still alive waits until it is
+// gone: the application takes on a pane's colours as it applies them, and
+// the two at once made the largest moment of a merge's highlighting. The
+// service goes on meanwhile, so the last answer comes no later.
 class HighlightJobManager {
  public:
   // The result tagged with its request id, in the coded form of
@@ -89,8 +95,15 @@ class HighlightJobManager {
   void stopWorkerRun(const QString& requesterId);
   // Answers a run's request, or hands the answer on to the requester's
   // newer request for the same text when that one's run has not begun.
+  // The answer waits while a worker lives.
   void deliver(const QString& requesterId, const QString& requestId, const QByteArray& key, xpc::Object coded,
                bool askedAgain, const Completion& completion);
+
+  // Whether a worker's process has not ended yet.
+  bool workerAlive() const;
+  // Sends the answers that waited for the workers, in the order they came.
+  void sendWaitingAnswers();
+  void dropWaitingAnswers(const QString& requesterId);
 
   // An answer on its way to the requester's newer request for the same text.
   struct HandedOn {
@@ -101,6 +114,14 @@ class HighlightJobManager {
   std::map<QString, std::shared_ptr<Job>> m_jobs;
   std::map<QString, HandedOn> m_handedOn;                      // by requester
   std::map<QString, std::shared_ptr<WorkerRun>> m_workerRuns;  // by requester; one at most
+
+  // An answer waiting for the workers to end.
+  struct WaitingAnswer {
+    QString requesterId;
+    xpc::Object codedResult;
+    Completion completion;
+  };
+  std::vector<WaitingAnswer> m_waiting;
 };
 
 }  // namespace vantry

@@ -243,6 +243,7 @@ void LexerWorker::read() {
   int status = 0;
   while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
   }
+  m_ended = true;
   if (hung) {
     logError(nullptr,
              "A lexer worker said nothing for %{public}d ms and was ended; the text stays uncoloured",

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -54,6 +55,9 @@ class LexerWorker {
   void cancel();
 
   pid_t processIdentifier() const { return m_pid; }
+  // Whether the process is gone (reaped), which the service's main queue
+  // learns only later, through `done`.
+  bool hasEnded() const { return m_ended.load(); }
 
   // How long a worker may go without a word before it is taken for hung;
   // tests shorten it.
@@ -71,6 +75,7 @@ class LexerWorker {
   const platform::FileDescriptor m_wake;    // an event that asks the reader to end the worker
   const std::shared_ptr<Highlighter::Sink> m_sink;
   const Done m_done;
+  std::atomic<bool> m_ended{false};
   std::thread m_reader;
 };
 

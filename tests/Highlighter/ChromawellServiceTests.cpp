@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -47,10 +48,16 @@ class Client : public vantry::VantryHighlightClientProtocol {
   };
 
   void handleTokens(const HighlightTokensWrapper& wrapper) override {
+    const HighlightResultWithID result = wrapper.unwrap();
+    if (arrived) arrived(result.id);
     std::lock_guard lock(m_mutex);
-    m_received.push_back({wrapper.requesterId(), wrapper.unwrap()});
+    m_received.push_back({wrapper.requesterId(), result});
     m_changed.notify_all();
   }
+
+  // Called on the connection's queue with each result's id as it arrives;
+  // set before the first request.
+  std::function<void(const QString& requestId)> arrived;
 
   // The result for `requestId`, waiting for it to arrive.
   std::optional<Received> waitFor(const QString& requestId, std::chrono::milliseconds timeout = 30s) {
@@ -492,8 +499,9 @@ namespace {
 // Installs, once, lexers whose runs happen in worker processes: "held"
 // notes its process in `started` as it begins and, after its first run,
 // waits until the file `release` exists (a minute at most); "dies" ends its
-// process after its first run, "hangs" sleeps after it. The paths are set
-// for each case by `holdAt`.
+// process after its first run, "hangs" sleeps after it; "finishes" notes
+// its process in `finished` after its last run. The paths are set for each
+// case by `holdAt`.
 void installWorkerLexers() {
   pybind11::gil_scoped_acquire gil;
   pybind11::exec(R"(
@@ -507,6 +515,7 @@ if not hasattr(_lexers, "_vantry_held"):
         name = "Held"
         started = ""
         release = ""
+        finished = ""
         @staticmethod
         def note():
             with open(_Held.started, "a") as started:
@@ -537,20 +546,27 @@ if not hasattr(_lexers, "_vantry_held"):
                 yield item
                 _time.sleep(3600)
 
+    class _Finishes(_PythonLexer):
+        def get_tokens_unprocessed(self, text, *args):
+            yield from super().get_tokens_unprocessed(text, *args)
+            with open(_Held.finished, "a") as finished:
+                finished.write("%d\n" % _os.getpid())
+
     _before_held = _lexers.get_lexer_by_name
     def _with_held(name, **options):
-        kinds = {"held": _Held, "dies": _Dies, "hangs": _Hangs}
+        kinds = {"held": _Held, "dies": _Dies, "hangs": _Hangs, "finishes": _Finishes}
         return kinds[name](**options) if name in kinds else _before_held(name, **options)
     _lexers.get_lexer_by_name = _with_held
     _lexers._vantry_held = _Held
 )");
 }
 
-void holdAt(const QString& started, const QString& release) {
+void holdAt(const QString& started, const QString& release, const QString& finished) {
   pybind11::gil_scoped_acquire gil;
   const pybind11::object held = pybind11::eval("__import__('pygments.lexers').lexers._vantry_held");
   held.attr("started") = started.toStdString();
   held.attr("release") = release.toStdString();
+  held.attr("finished") = finished.toStdString();
 }
 
 // The processes noted in `started` so far.
@@ -590,12 +606,13 @@ class ChromawellWorkers : public ChromawellService {
     ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
     installWorkerLexers();
     ASSERT_TRUE(m_folder.isValid());
-    holdAt(started(), release());
+    holdAt(started(), release(), finished());
   }
   void TearDown() override { vantry::LexerWorker::setQuietLimit(30s); }
 
   QString started() const { return m_folder.filePath(QStringLiteral("started")); }
   QString release() const { return m_folder.filePath(QStringLiteral("release")); }
+  QString finished() const { return m_folder.filePath(QStringLiteral("finished")); }
   void letGo() const {
     QFile file(release());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -693,6 +710,42 @@ TEST_F(ChromawellWorkers, ANewerRequestOrACancelEndsTheWorkerOrTakesItsAnswer) {
     EXPECT_EQ(session.client->receivedIds(), c.answered);
     EXPECT_EQ(startedWorkers(started()).size(), c.workers);
     EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return allGone(startedWorkers(started())); }, 30s));
+  }
+}
+
+// An answer lexed in the service while a worker lexes another pane's text
+// waits until the worker process is gone, so that the application never
+// applies colours beside a living worker; a cancel meanwhile drops it.
+TEST_F(ChromawellWorkers, AnAnswerReadyBesideAWorkerIsSentOnceTheWorkerIsGone) {
+  struct Case {
+    const char* name;
+    bool cancelledWhileWaiting;
+    std::vector<QString> answered;
+  };
+  const std::vector<Case> cases = {
+      {"kept", false, {QStringLiteral("beside"), QStringLiteral("worker")}},
+      {"cancelled while it waits", true, {QStringLiteral("worker")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& file : {started(), release(), finished()}) QFile::remove(file);
+    InProcessSession session;
+    std::atomic<int> besideWithWorkerAlive{0};
+    const QString startedFile = started();
+    session.client->arrived = [&, startedFile](const QString& id) {
+      if (id == QStringLiteral("beside") && !allGone(startedWorkers(startedFile))) ++besideWithWorkerAlive;
+    };
+    session.service->requestTokensInUtf8(largeText("pane"), QStringLiteral("worker"),
+                                         QStringLiteral("worker"), QStringLiteral("held"), std::nullopt);
+    ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return startedWorkers(started()).size() == 1; }, 30s));
+    session.request(QStringLiteral("beside = 1\n"), "beside", "beside", "finishes");
+    ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return QFile::exists(finished()); }, 30s));
+    if (c.cancelledWhileWaiting) session.service->cancelRequest(QStringLiteral("beside"));
+    letGo();
+    ASSERT_TRUE(session.pumpUntilReceived(c.answered.back()));
+    // One connection keeps the order: what waited came before the worker's.
+    EXPECT_EQ(session.client->receivedIds(), c.answered);
+    EXPECT_EQ(besideWithWorkerAlive, 0);
   }
 }
 

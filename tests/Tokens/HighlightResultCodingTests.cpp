@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -150,6 +151,50 @@ TEST(HighlightResultWriter, RunsWrittenInPartsMakeTheValueCodersBytes) {
     ASSERT_TRUE(parts == whole);
     EXPECT_EQ(XPCDecoder::decode<HighlightResultWithID>(coded),
               XPCDecoder::decode<HighlightResultWithID>(XPCEncoder::encode(result)));
+  }
+}
+
+// Runs as a lexer gives them: side by side or a few characters apart,
+// mostly short, of more kinds than the short form names, among them ones
+// that step back or lie far away, are empty or huge.
+HighlightResultWithID lexerLikeResult(std::mt19937& random, const std::vector<Token>& tokens) {
+  HighlightResultWithID result{QStringLiteral("id-%1").arg(random()), {QStringLiteral("C++"), {}}};
+  const int kinds = std::uniform_int_distribution(1, 12)(random);
+  const int count = std::uniform_int_distribution(0, 3000)(random);
+  qint64 end = std::uniform_int_distribution(0, 3)(random) == 0 ? -qint64(random() % 10) : 0;
+  for (int i = 0; i < count; ++i) {
+    const int roll = std::uniform_int_distribution(0, 99)(random);
+    const qint64 distance = roll < 90   ? qint64(random() % 5)
+                            : roll < 95 ? -qint64(random() % 9 + 1)
+                                        : qint64(random() % 100'000) << (random() % 40);
+    const qint64 length = roll % 7 == 0    ? qint64(random() % 12)
+                          : roll % 31 == 0 ? -qint64(random() % 5)
+                                           : 1 + qint64(random() % 7);
+    const qint64 start = end + distance;
+    result.result.tokens.push_back({tokens[std::size_t(random()) % std::size_t(kinds)], start, length});
+    end = start + length;
+  }
+  return result;
+}
+
+// A result written run by run and read back in this process gives the
+// value coder's bytes and the same runs, whether its runs take the short
+// form or not.
+TEST(HighlightResultWriter, LexerLikeRunsMakeTheValueCodersBytesAndReadBack) {
+  std::vector<Token> tokens = everyToken();
+  std::mt19937 random(20270102);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::shuffle(tokens.begin(), tokens.end(), random);
+    const HighlightResultWithID result = lexerLikeResult(random, tokens);
+    HighlightResultWriter writer(result.id, result.result.lexerName);
+    if (round % 2 == 0) writer.reserve(result.result.tokens.size() / 2);
+    for (const TokenAndRange& run : result.result.tokens) writer.append(run);
+    const Object coded = writer.finish();
+    ASSERT_EQ(Wire::encodeFrame(coded), Wire::encodeFrame(XPCEncoder::encode(result)));
+    const HighlightReply reply = HighlightReply::read(received(coded));
+    EXPECT_EQ(reply.result(), result);
+    EXPECT_EQ(HighlightReply(result).result(), result);
   }
 }
 
