@@ -12,6 +12,7 @@
 #include "GitCore/git/GenerationTopoWalkStarts.h"
 #include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/history/CommitListFacade.h"
 #include "GitCore/history/CommitRowItem.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/diffview/DiffTextView.h"
@@ -94,6 +95,9 @@ struct Opened {
   VantryRepoDocument* document = nullptr;
   double firstRowSeconds = 0;
   double firstCommitSeconds = 0;
+  // The history's first rows counted on the main thread: the open's part
+  // before the rows are laid out and drawn.
+  double commitRowsSeconds = 0;
   int rows = 0;
 };
 
@@ -103,6 +107,13 @@ std::optional<Opened> openWindow(const QString& folder) {
   const Clock::time_point start = Clock::now();
   VantryRepoDocument* document = bench::openRepositoryFolder(folder);
   if (!document) return std::nullopt;
+  // The count is sent on the main thread as the rows come.
+  std::optional<Clock::time_point> commitRows;
+  platform::Subscription counted;
+  if (const std::shared_ptr<CommitListFacade> commits = document->commitList())
+    counted = commits->countPublisher().subscribe([&](int count) {
+      if (count > 0 && !commitRows) commitRows = Clock::now();
+    });
   auto* window = qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());
   CommitListViewController* list = nullptr;
   if (!window ||
@@ -117,7 +128,7 @@ std::optional<Opened> openWindow(const QString& folder) {
   // was missed, the commit row's stands in.
   const Clock::time_point commit = *probe.firstCommitPaint();
   return Opened{document, since(probe.firstRowPaint().value_or(commit)), since(commit),
-                list->model()->rowCount()};
+                since(commitRows.value_or(commit)), list->model()->rowCount()};
 }
 
 void RepositoryWindowOpen(benchmark::State& state) {
@@ -132,11 +143,13 @@ void RepositoryWindowOpen(benchmark::State& state) {
   bench::deleteClosedWindows();
   int rows = 0;
   double firstRow = 0;
+  double commitRows = 0;
   for (auto _ : state) {
     const std::optional<Opened> opened = openWindow(folder);
     if (!opened) return state.SkipWithError("the repository window did not show its rows");
     state.SetIterationTime(opened->firstCommitSeconds);
     firstRow += opened->firstRowSeconds;
+    commitRows += opened->commitRowsSeconds;
     rows = opened->rows;
     opened->document->close();
     bench::deleteClosedWindows();
@@ -144,6 +157,8 @@ void RepositoryWindowOpen(benchmark::State& state) {
   state.counters["rows_at_first_paint"] = rows;
   // The first paint with any row, before the history has its first commit.
   state.counters["any_row_ms"] = 1000 * firstRow / double(state.iterations());
+  // The first commit rows counted on the main thread.
+  state.counters["rows_counted_ms"] = 1000 * commitRows / double(state.iterations());
 }
 BENCHMARK(RepositoryWindowOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -45,11 +45,18 @@ GenerationTopoWalk::NodeIndex GenerationTopoWalk::nodeFor(const OID& oid) {
     return nodeInGraph(*position);
   const auto found = m_nodeOutsideGraph.constFind(oid);
   if (found != m_nodeOutsideGraph.constEnd()) return *found;
+  // The marking and the count both ask for an unreadable parent: the
+  // failure is logged once, by the first.
+  if (const auto failed = m_unreadable.constFind(oid); failed != m_unreadable.constEnd()) throw *failed;
   // The object gives the time at once, so that the node can be queued; its
   // parents become nodes only when it is counted, so that a long run of
   // commits newer than the graph is read in a loop, not a recursion.
   LibGitHandle<git_commit> commit;
-  LibGitError::check(git_commit_lookup(out(commit), m_repository, oid.get()));
+  if (const int status = git_commit_lookup(out(commit), m_repository, oid.get())) {
+    const LibGitError failure = LibGitError::fromFailedCall(status);
+    m_unreadable.insert(oid, failure);
+    throw failure;
+  }
   OutsideCommit outside{oid, {}};
   const unsigned int count = m_shallow.contains(oid) ? 0 : git_commit_parentcount(commit.get());
   outside.parents.reserve(count);

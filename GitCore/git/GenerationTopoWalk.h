@@ -160,6 +160,8 @@ class GenerationTopoWalk {
   // each enters the ready commits once its last child is given.
   std::vector<NodeIndex> m_heldBack;
   std::optional<LibGitError> m_unreadParent;
+  // The commits outside the graph that could not be read, with why.
+  QHash<OID, LibGitError> m_unreadable;
 };
 
 }  // namespace vantry

@@ -17,16 +17,19 @@ RevWalk::RevWalk(std::shared_ptr<Repository> repository) : m_repository(std::mov
 
 const LibGitObject<git_revwalk>& RevWalk::libgitObject() const {
   if (m_libgitObjectMade.load(std::memory_order_acquire)) return m_libgitObject;
-  // The repository lock is the making's only guard: a caller that already
-  // holds it makes the walker itself instead of waiting for another maker.
-  // A failure leaves it unmade, for the next operation to try again.
-  m_repository->withLock([this] {
-    if (m_libgitObjectMade.load(std::memory_order_relaxed)) return;
-    LibGitHandle<git_revwalk> walker;
-    LibGitError::check(git_revwalk_new(out(walker), m_repository->handle()));
-    m_libgitObject = LibGitObject<git_revwalk>(std::move(walker));
-    m_libgitObjectMade.store(true, std::memory_order_release);
-  });
+  // Not under the repository lock, which the status's and the reference
+  // labels' long reads hold while a window opens its history: libgit2 makes
+  // a walker from the repository's object database, loaded as the
+  // repository opened, which it takes atomically. The making's own mutex
+  // is taken with no other lock held inside it, so the order of locks does
+  // not matter to it. A failure leaves it unmade, for the next operation to
+  // try again.
+  std::lock_guard making(m_makingMutex);
+  if (m_libgitObjectMade.load(std::memory_order_relaxed)) return m_libgitObject;
+  LibGitHandle<git_revwalk> walker;
+  LibGitError::check(git_revwalk_new(out(walker), m_repository->handle()));
+  m_libgitObject = LibGitObject<git_revwalk>(std::move(walker));
+  m_libgitObjectMade.store(true, std::memory_order_release);
   return m_libgitObject;
 }
 

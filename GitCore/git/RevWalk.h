@@ -38,10 +38,10 @@ class RevWalkClient {
 // before it. The walker's own libgit2 calls are not made under the
 // repository lock (the handle is the walker's alone), nor are the reads of
 // starting points and commits it makes itself, as libgit2's walker makes
-// them; creating libgit2's walker and looking commits up are, both only
-// while the walker's mutex is not held, so the two locks are never held in
-// both orders. libgit2's walker is made by the first operation, so that a
-// RevWalk made on the main thread never waits for the repository lock.
+// them, nor is the making of libgit2's walker, which has a mutex of its own;
+// looking commits up is, only while the walker's mutex is not held, so the
+// two locks are never held in both orders. libgit2's walker is made by the
+// first operation, so that making a RevWalk never fails.
 //
 // A topological order (with or without time) of a repository with a
 // commit-graph and nothing hidden is found a commit at a time
@@ -62,9 +62,9 @@ class RevWalk {
   RevWalk(const RevWalk&) = delete;
   RevWalk& operator=(const RevWalk&) = delete;
 
-  // Makes libgit2's walker when none is made yet, under the repository
-  // lock. Throws LibGitError when libgit2 cannot make it, as every
-  // operation below then does.
+  // Makes libgit2's walker when none is made yet, without waiting for the
+  // repository lock. Throws LibGitError when libgit2 cannot make it, as
+  // every operation below then does.
   const LibGitObject<git_revwalk>& libgitObject() const;
   const std::shared_ptr<Repository>& repository() const { return m_repository; }
 
@@ -126,6 +126,8 @@ class RevWalk {
   void endWalk();
 
   mutable std::mutex m_mutex;
+  // Guards the making of libgit2's walker only.
+  mutable std::mutex m_makingMutex;
   mutable std::atomic<bool> m_libgitObjectMade = false;
   mutable LibGitObject<git_revwalk> m_libgitObject;
   std::shared_ptr<Repository> m_repository;

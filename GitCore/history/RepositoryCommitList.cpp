@@ -1,5 +1,6 @@
 #include "GitCore/history/RepositoryCommitList.h"
 
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryControllerState.h"
@@ -44,8 +45,15 @@ bool RepositoryCommitList::recordRepositoryState(bool walkReads) {
 }
 
 RepositoryCommitList::SeenState RepositoryCommitList::readRepositoryState(const Repository& repository) {
-  return {RepositoryControllerState::readFirstHeadReflogEntry(repository),
-          RepositoryControllerState::readRemoteState(repository, repository.branchLists().remote)};
+  // Through a handle of its own: while a window opens, the status's and the
+  // reference labels' reads hold the shared handle's lock for long, and
+  // this read stands before the first rows. A handle that cannot be opened
+  // leaves the shared one to read (and to tell what fails).
+  const std::shared_ptr<Repository> own =
+      tryLibGit([&] { return Repository::make(repository.url(), false, false); }).value_or(nullptr);
+  const Repository& reader = own ? *own : repository;
+  return {RepositoryControllerState::readFirstHeadReflogEntry(reader),
+          RepositoryControllerState::readRemoteState(reader, reader.branchLists().remote)};
 }
 
 void RepositoryCommitList::adoptWalkState(SeenState seen) {

@@ -46,7 +46,8 @@ class RepositoryCommitList : public CommitListBase {
   bool recordRepositoryState(bool walkReads = false);
   // Whether the last load waits for its walk's reading.
   bool awaitsWalkState() const { return m_awaitsWalkState; }
-  // Read as the status reads them, before the walk reads the references.
+  // Read as the status reads them, before the walk reads the references,
+  // through a handle of the repository's own that no other task holds.
   static SeenState readRepositoryState(const Repository& repository);
   // Stores `seen` as the last load's state, unless a load has stored the
   // status's since.

@@ -161,8 +161,6 @@ void RepositoryDocument::openRepository(const std::optional<QUrl>& url, bool cre
 
 void RepositoryDocument::setUp() {
   const std::shared_ptr<RepositoryController> controller = repositoryController();
-  m_services.make(controller, asksFileStatusesAtOnce() ? PathwardenClient::FirstFetch::atOnce
-                                                       : PathwardenClient::FirstFetch::atFirstRefresh);
   if (observesSelectedCommitDiff()) {
     const std::weak_ptr<Document> weak = weak_from_this();
     m_commitDiff.listen(commitDiffResultPublisher(), [weak](std::shared_ptr<const CommitDiffResult> result) {
@@ -170,7 +168,11 @@ void RepositoryDocument::setUp() {
         self->receiveCommitDiff(std::move(result));
     });
   }
+  // Before the services: its walk then reads the history in the background
+  // while they connect and the window is built.
   makeCommitList();
+  m_services.make(controller, asksFileStatusesAtOnce() ? PathwardenClient::FirstFetch::atOnce
+                                                       : PathwardenClient::FirstFetch::atFirstRefresh);
   if (showsWorkingCopyChanges()) m_services.makeLocalChangesDiffManager(controller, repositoryWindow());
 }
 

@@ -511,3 +511,52 @@ TEST(GenerationTopoWalk, AKeptAnswerLeavesNoCommitOutWhenACommitIsLost) {
       fresh.find(repository->commitGraph()->checksum(), std::vector<OID>(starts.begin(), starts.end()), {}));
   EXPECT_FALSE(QFile::exists(folder.filePath(S("other"))));
 }
+
+// A parent outside the graph that cannot be read is logged once, whichever
+// of the walk's passes ask for it: the marking of the starts other starts
+// reach and the count both do, unless the answer was kept.
+TEST(GenerationTopoWalk, LogsAnUnreadableParentOnce) {
+  GeneratedHistory history(7, 40, Dates::increasing);
+  history.writeGraphOfFirst(40);
+  const QString lost = history.addCommit({history.repo.head()}, 1700000000 + 60 * 50);
+  const QString top = history.addCommit({lost}, 1700000000 + 60 * 51);
+  const QList<OID> starts = oids({top, history.shas()[10]});
+  QTemporaryDir folder;
+  const QString file = folder.filePath(S("walk-starts"));
+  GenerationTopoWalkStarts kept;
+  generationWalk(Repository::make(history.url(), false), starts, true, &kept, file);
+  kept.waitUntilKept();
+  ASSERT_TRUE(QFile::remove(history.objectPath(lost)));
+
+  struct Case {
+    const char* name;
+    bool readsGraph;
+    bool asksKeptAnswer;
+  };
+  const std::vector<Case> cases = {
+      {"the answer learnt", true, false},
+      {"the answer kept", true, true},
+      {"no graph", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::shared_ptr<Repository> repository = Repository::make(history.url(), false, c.readsGraph);
+    ASSERT_EQ(bool(repository->commitGraph()), c.readsGraph);
+    GenerationTopoWalkStarts fresh;
+    test::LogCapture log;
+    GenerationTopoWalk walk(repository->commitGraph(), repository->handle(), starts, true, {},
+                            c.asksKeptAnswer ? &kept : &fresh, c.asksKeptAnswer ? file : QString());
+    QStringList given;
+    EXPECT_THROW(
+        {
+          while (const std::optional<OID> oid = walk.next()) given.append(oid->rawValue());
+        },
+        LibGitError);
+    EXPECT_EQ(given.first(), top);
+    EXPECT_FALSE(given.contains(lost));
+    const std::vector<QString> errors = log.libgitErrors();
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(), [&](const QString& e) { return e.contains(lost); }),
+              1)
+        << QStringList(errors.begin(), errors.end()).join(S(" | ")).toStdString();
+  }
+}

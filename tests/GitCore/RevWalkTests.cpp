@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace vantry;
 
 namespace {
@@ -58,6 +62,32 @@ TEST_F(RevWalkFixture, WalksInTheChosenOrder) {
   ASSERT_TRUE(commit);
   EXPECT_EQ(commit->oid().rawValue(), linear[1]);
   EXPECT_EQ(Repository::lockDepthOfCurrentThread(), 0);
+}
+
+// A walk is made, started and pulled while another thread holds the
+// repository lock, as a status read does while a window opens its history.
+TEST_F(RevWalkFixture, WalksWhileAnotherThreadHoldsTheRepositoryLock) {
+  std::promise<void> locked;
+  std::promise<void> release;
+  std::thread holder([&] {
+    repository->withLock([&] {
+      locked.set_value();
+      release.get_future().wait();
+    });
+  });
+  locked.get_future().wait();
+  std::future<QStringList> walked = std::async(std::launch::async, [&] {
+    RevWalk walk(repository);
+    auto client = std::make_shared<Consumer>();
+    walk.setSorting(RevWalkOptions::topological() | RevWalkOptions::time(), client);
+    walk.pushHead();
+    return drain(walk, client.get());
+  });
+  const bool done = walked.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  release.set_value();
+  holder.join();
+  ASSERT_TRUE(done) << "the walk waited for the repository lock";
+  EXPECT_EQ(walked.get(), linear);
 }
 
 TEST_F(RevWalkFixture, OnlyTheCurrentClientPulls) {
