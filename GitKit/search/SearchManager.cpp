@@ -71,6 +71,11 @@ void SearchManager::startOpening() {
     Indexes indexes;
     {
       std::lock_guard lock(s_openingMutex);
+      // The opens of a manager gone and of its successor may take their
+      // turns in either order: one that came after would take the
+      // successor's fresh index, whose state is not saved yet, for an
+      // untrusted one and delete it under it.
+      if (weak.expired()) return;
       // An empty state (which also stands for a missing, unreadable,
       // damaged or foreign one) means nothing indexed can be trusted.
       if (loadStoredState(url) == IndexState()) deleteIndexFolder(url);

@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <random>
 
@@ -52,11 +55,13 @@ class ConflictListModelResolveTest : public ConflictListModelTest {
     QString status;
     friend bool operator==(const PathState&, const PathState&) = default;
   };
-  PathState pathState(const QString& relativePath) const {
-    return {QFileInfo::exists(path(relativePath)), contents(relativePath),
-            git({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("--"), relativePath}),
-            git({QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--"),
-                 relativePath})};
+  // As the repository's index has it, or the index at `index`.
+  PathState pathState(const QString& relativePath, const QString& index = QString()) const {
+    return {
+        QFileInfo::exists(path(relativePath)), contents(relativePath),
+        gitOn(index, {QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("--"), relativePath}),
+        gitOn(index, {QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--"),
+                      relativePath})};
   }
   QString unmergedStages(const QString& relativePath) const {
     return git({QStringLiteral("ls-files"), QStringLiteral("-u"), QStringLiteral("--"), relativePath});
@@ -66,13 +71,49 @@ class ConflictListModelResolveTest : public ConflictListModelTest {
   // writes for the unmerged stages.
   void expectGitsConflictText(const QString& relativePath) const {
     const QByteArray restored = contents(relativePath);
-    git({QStringLiteral("checkout"), QStringLiteral("--merge"), QStringLiteral("--"), relativePath});
+    ASSERT_TRUE(gitChanges(copyOfIndex(), {QStringLiteral("checkout"), QStringLiteral("--merge"),
+                                           QStringLiteral("--"), relativePath}));
     EXPECT_EQ(contents(relativePath), restored);
+  }
+
+  // A copy of the repository's index, made anew, for the git commands that
+  // show what git does: the file-status service refreshes the repository's
+  // index now and then, under git's lock, and git refuses to write an index
+  // that another process has locked. The service never reads the copy.
+  QString copyOfIndex() const {
+    const QString copy = indexCopies.filePath(QStringLiteral("index"));
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(path(QStringLiteral(".git/index")), copy));
+    return copy;
+  }
+
+  // git's output, with the index at `index` (the repository's when empty);
+  // `failure` takes git's words when it fails.
+  QString gitOn(const QString& index, const QStringList& arguments, QString* failure = nullptr) const {
+    QProcess process;
+    process.setWorkingDirectory(root);
+    QProcessEnvironment environment = gitEnvironment;
+    if (!index.isEmpty()) environment.insert(QStringLiteral("GIT_INDEX_FILE"), index);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("git"), arguments);
+    const bool ran = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit;
+    if (failure && (!ran || process.exitCode() != 0))
+      *failure = QString::fromUtf8(process.readAllStandardError()) + QStringLiteral(" (git ") +
+                 arguments.join(QLatin1Char(' ')) + QLatin1Char(')');
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+  }
+  ::testing::AssertionResult gitChanges(const QString& index, const QStringList& arguments) const {
+    QString failure;
+    gitOn(index, arguments, &failure);
+    if (!failure.isEmpty()) return ::testing::AssertionFailure() << failure.toStdString();
+    return ::testing::AssertionSuccess();
   }
 
   std::uint64_t forcedUpdates() const {
     return document->repositoryController()->status()->forcedUpdateCount();
   }
+
+  QTemporaryDir indexCopies;
 };
 
 class ConflictListModelResolveSideTest : public ConflictListModelResolveTest,
@@ -127,15 +168,18 @@ TEST_P(ConflictListModelResolveSideTest, ResolvingDoesWhatGitDoesAndRevertingRes
     if (row(file).isMergeable) expectGitsConflictText(file);
 
     const DeltaType kept = side == Side::ours ? row(file).ourStatus : row(file).theirStatus;
+    const QString index = copyOfIndex();
     if (kept == DeltaType::deleted) {
-      git({QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--"), file});
+      ASSERT_TRUE(
+          gitChanges(index, {QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--"), file}));
     } else {
-      git({QStringLiteral("checkout"),
-           side == Side::ours ? QStringLiteral("--ours") : QStringLiteral("--theirs"), QStringLiteral("--"),
-           file});
-      git({QStringLiteral("add"), QStringLiteral("--"), file});
+      ASSERT_TRUE(
+          gitChanges(index, {QStringLiteral("checkout"),
+                             side == Side::ours ? QStringLiteral("--ours") : QStringLiteral("--theirs"),
+                             QStringLiteral("--"), file}));
+      ASSERT_TRUE(gitChanges(index, {QStringLiteral("add"), QStringLiteral("--"), file}));
     }
-    EXPECT_EQ(resolved, pathState(file));
+    EXPECT_EQ(resolved, pathState(file, index));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "GitCore/history/FilteredCommitSHAs.h"
 #include "GitCore/history/GrowingCommitRowItemList.h"
 #include "GitCore/history/SourcedCommitList.h"
+#include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryStatus.h"
 #include "GitCore/repository/SelectedSourceItem.h"
 #include "GitKit/document/CommitDiffTextViewController.h"
@@ -122,6 +123,25 @@ class CommitListViewControllerTest : public HistoryListTest {
     ASSERT_TRUE(pumpMainUntil([&] {
       return facade->currentCommitList() == results && model->announcesSpinnerRow() &&
              model->announcedListRows() == 0;
+    }));
+  }
+  // The rows as they stay: the status's first state, which walks the
+  // history anew unless a load has taken it in, taken in by a walk that
+  // has reached its end, and the branches that the rows' chips name read
+  // from it. A test that compares the rows at two moments starts from here,
+  // so that neither lays the rows out anew in between.
+  void settle() {
+    const std::shared_ptr<RepositoryController> repositoryController = document->repositoryController();
+    const std::shared_ptr<RepositoryStatus>& status = repositoryController->status();
+    ASSERT_TRUE(pumpMainUntil([&] { return status->state().dotGitURL.has_value(); }));
+    const std::shared_ptr<SourcedCommitList> history = document->commitList()->commitList();
+    const std::shared_ptr<GrowingCommitRowItemList> before = history->commitRowItems();
+    history->load(history->source(), true);
+    CommitListModel* model = controller->model();
+    ASSERT_TRUE(pumpMainUntil([&] {
+      return history->commitRowItems() != before && model->rows().holdsAllRows() &&
+             model->rowCount() == model->rows().numberOfRows() &&
+             !repositoryController->referenceManager()->state().localBranches.isEmpty();
     }));
   }
   CommitListTableView* table() const { return controller->tableView(); }
@@ -249,7 +269,7 @@ TEST_F(CommitListViewControllerTest, EndTheScrollBarAndPageDownReachTheFirstComm
 TEST_F(CommitListViewControllerTest, WhatAScrollMovesMatchesTheRowsDrawnAfresh) {
   open(300, 300);
   show();
-  ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->rowCount() >= 300; }));
+  ASSERT_NO_FATAL_FAILURE(settle());
   QScrollBar* bar = table()->verticalScrollBar();
   QWidget* viewport = table()->viewport();
   struct Case {
@@ -995,8 +1015,9 @@ TEST_F(HistoryListTest, TheFirstRowsShowBeforeTheWalkEnds) {
 TEST_F(CommitListViewControllerTest, TheRowsOnScreenAskForTheirAvatarsOnce) {
   open(30, 30);
   show();
-  // The whole history in, so that no later batch lays the rows out anew.
-  ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->rows().holdsAllRows(); }));
+  // The whole history in, so that no later batch or walk lays the rows out
+  // anew between the looks.
+  ASSERT_NO_FATAL_FAILURE(settle());
   // Two turns of the main queue: the appearance looks at the rows on its
   // second.
   const auto twoTurns = [] {

@@ -1,3 +1,4 @@
+#include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/document/RepositoryWindowController.h"
@@ -42,9 +43,13 @@ TEST_F(CommitRowAccessibility, RowsAreNamedBySubjectAuthorDateAndReferences) {
   window->resize(420, 600);
   window->show();
   ASSERT_TRUE(pumpMainUntil([&] { return !controller->tableView()->rowViews().isEmpty(); }));
+  // The trackers are made with the controller, and the references' first
+  // state is computed from the status's placeholder, which lists no branch:
+  // the chips are named once the status's branches have reached it.
   ASSERT_TRUE(pumpMainUntil([&] {
     const std::shared_ptr<RepositoryController> repository = document->repositoryController();
-    return repository->referenceManager() && repository->conflictStatus();
+    return repository->referenceManager() && repository->conflictStatus() &&
+           !repository->referenceManager()->state().localBranches.isEmpty();
   }));
 
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(controller->tableView());

@@ -14,12 +14,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include <sys/stat.h>
@@ -455,6 +457,34 @@ TEST_F(SearchManagerTests, IndexingHeldStartsOnceReleased) {
   // Released once: a second release starts nothing more.
   manager->releaseIndexing();
   EXPECT_FALSE(manager->holdsPasses());
+}
+
+// An open whose manager went before its turn came, taken after the next
+// manager's open, leaves the next manager's index alone, though that one
+// has saved no state yet, which reads as an index to be deleted.
+TEST_F(SearchManagerTests, AnOpenWhoseManagerHasGoneLeavesTheNextOnesIndexAlone) {
+  SearchManager::Options options;
+  options.holdsIndexing = true;
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller, options);
+  ASSERT_TRUE(manager && manager->indexer());
+  // Every thread of the pool held, so that the gone manager's open waits
+  // for its turn until the manager has gone.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  test::Gate gate;
+  std::atomic<int> holding = 0;
+  for (int i = 0; i < threads; ++i)
+    pool->start([&] {
+      ++holding;
+      gate.wait();
+    });
+  const bool held = test::pumpMainUntil([&] { return holding == threads; });
+  if (held) SearchManager::make(opened->controller).reset();
+  gate.open();
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(test::pumpMainUntilPoolIdle());
+  manager->releaseIndexing();
+  EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
 }
 
 // The stored index opens on the pool, so a window paints before it is
