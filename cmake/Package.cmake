@@ -25,7 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # qt6-wayland: Wayland sessions pick the wayland platform plugin, which no
-# shared-library dependency pulls in.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3-pygments, git, breeze-icon-theme, fonts-dejavu-core, qt6-wayland")
+# shared-library dependency pulls in. qt6-base-abi: the application reaches
+# Wayland's connection through Qt's platform interface, whose binary form
+# holds only within the Qt release it was built against.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "python3-pygments, git, breeze-icon-theme, fonts-dejavu-core, qt6-wayland, qt6-base-abi (= ${Qt6_VERSION})")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
