@@ -134,8 +134,13 @@ TEST_F(RepositoryDocumentTest, CommitRowsShowNameSubjectChipsAndKeepTheirColours
     EXPECT_TRUE(view.dateToolTip().endsWith(
         model.commit()->date().toLocalTime().toString(QStringLiteral("HH:mm:ss"))))
         << view.dateToolTip().toStdString();
-    ASSERT_NE(view.referencesView(), nullptr);
-    EXPECT_EQ(view.referencesView()->oid(), model.commit()->oid());
+    // Only the newest commit has references (HEAD and its branch).
+    const bool chips = i + 1 == cases.size();
+    // The chips come once the references are read.
+    ASSERT_TRUE(pumpMainUntil([&] { return (view.referencesView() != nullptr) == chips; }));
+    if (chips) {
+      EXPECT_EQ(view.referencesView()->oid(), model.commit()->oid());
+    }
 
     const QColor subject = view.subjectColour();
     const QColor date = view.dateColour();
@@ -163,9 +168,58 @@ TEST_F(RepositoryDocumentTest, CommitRowsShowNameSubjectChipsAndKeepTheirColours
       QToolTip::hideText();
     }
     model.setHighlighted(true);
-    EXPECT_TRUE(view.referencesView()->isHighlighted());
+    if (chips) {
+      EXPECT_TRUE(view.referencesView()->isHighlighted());
+    }
     EXPECT_EQ(view.subjectColour(), subject);
     EXPECT_EQ(view.dateColour(), date);
+  }
+}
+
+// A row makes its chips' view only for a commit with references, and
+// makes or drops it as soon as the repository's references change: a tag on
+// a commit that had none, a branch moved away from the row's commit.
+TEST_F(RepositoryDocumentTest, ARowShowsAChipAsSoonAsAReferencePointsAtItsCommit) {
+  GitRepo repo;
+  const QString first =
+      repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("b\n"), QStringLiteral("second"));
+  repo.git({QStringLiteral("branch"), QStringLiteral("topic"), first});
+  std::shared_ptr<RepositoryDocument> document = openDocument(repo);
+  const std::shared_ptr<RepositoryController> controller = document->repositoryController();
+  const auto titles = [](const CommitView& view) {
+    QStringList shown;
+    if (view.referencesView())
+      for (const ReferenceLabel* label : view.referencesView()->drawnLabels())
+        shown.append(label->data().title);
+    return shown;
+  };
+  CommitViewModel model;
+  CommitView view(&model, controller, true);
+  view.resize(600, CommitView::kMaximumHeight);
+  model.setCommit(commit(*document, first));
+  ASSERT_TRUE(pumpMainUntil([&] { return titles(view) == QStringList{QStringLiteral("topic")}; }));
+
+  struct Case {
+    const char* name;
+    QStringList git;
+    QStringList chips;
+  };
+  const std::vector<Case> cases = {
+      {"the branch moves away",
+       {QStringLiteral("branch"), QStringLiteral("-f"), QStringLiteral("topic")},
+       {}},
+      {"a tag comes", {QStringLiteral("tag"), QStringLiteral("v1"), first}, {QStringLiteral("v1")}},
+      {"the branch comes back",
+       {QStringLiteral("branch"), QStringLiteral("-f"), QStringLiteral("topic"), first},
+       {QStringLiteral("v1"), QStringLiteral("topic")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo.git(c.git);
+    document->refresh(RefreshTrigger::manual);
+    ASSERT_TRUE(pumpMainUntil([&] { return titles(view) == c.chips; }));
+    EXPECT_EQ(view.referencesView() != nullptr, !c.chips.isEmpty()) << "a view only while there are chips";
   }
 }
 

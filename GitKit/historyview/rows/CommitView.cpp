@@ -4,7 +4,9 @@
 #include "GitCore/git/CommitSignatureResolver.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/GPGStateTracker.h"
+#include "GitKit/historyview/references/CommitReferences.h"
 #include "GitKit/historyview/references/ReferencesView.h"
+#include "GitKit/historyview/references/ReferencesWatch.h"
 #include "GitKit/historyview/rows/CommitViewModel.h"
 #include "GitKit/historyview/rows/LocalTimeZone.h"
 #include "GitKit/historyview/signatures/CodeSignatureButton.h"
@@ -260,7 +262,20 @@ void CommitView::updateTextSizes() {
 void CommitView::updateReferences() {
   const std::optional<Commit>& commit = m_model->commit();
   const std::shared_ptr<RepositoryController> controller = m_repositoryController.lock();
-  const bool shows = commit && controller && controller->referenceManager() && controller->conflictStatus();
+  const bool watches = commit && controller && controller->referenceManager() && controller->conflictStatus();
+  if (m_referencesWatch && (!watches || !m_referencesWatch->watches(controller))) {
+    disconnect(m_referencesWatch.get(), nullptr, this, nullptr);
+    m_referencesWatch.reset();
+  }
+  if (watches && !m_referencesWatch) {
+    m_referencesWatch = ReferencesWatch::of(controller);
+    connect(m_referencesWatch.get(), &ReferencesWatch::changed, this, [this] { updateReferences(); });
+  }
+  // Most commits have no chips: their row makes no view of them.
+  const bool shows =
+      watches && !commitReferences(controller->referenceManager().get(), controller->conflictStatus().get(),
+                                   commit->oid(), m_includeConflictReference, true)
+                      .isEmpty();
   if (m_references && (!shows || m_references->givenController().lock() != controller)) {
     delete m_references;
     m_references = nullptr;

@@ -20,6 +20,7 @@ class CodeSignatureStatus;
 class CommitSignatureResolver;
 class CommitViewModel;
 class ReferencesView;
+class ReferencesWatch;
 class RepositoryController;
 
 // The two lines of one commit beside its avatar: the name, the reference
@@ -49,6 +50,7 @@ class CommitView : public QWidget {
   QString dateText() const;
   QString subjectText() const;
   bool showsPlaceholders() const;
+  // The chips' view; made only while the commit has references.
   const ReferencesView* referencesView() const { return m_references; }
   // The arrow's symbol; empty for `neither`.
   QString arrowSymbol() const;
@@ -113,7 +115,9 @@ class CommitView : public QWidget {
   bool m_redacted = true;
   QHBoxLayout* m_firstLine;
   QHBoxLayout* m_secondLine;
-  ReferencesView* m_references = nullptr;      // a child, remade for each commit
+  ReferencesView* m_references = nullptr;  // a child, while the commit has chips
+  // Tells the row when to look for chips again.
+  std::shared_ptr<ReferencesWatch> m_referencesWatch;
   CodeSignatureButton* m_signature = nullptr;  // a child, remade for each signed commit
   // What the signature was asked for, and the answer awaited.
   std::optional<OID> m_signatureOID;
