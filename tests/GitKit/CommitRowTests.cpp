@@ -1,3 +1,4 @@
+#include "GitCore/git/CommitSignatureResolver.h"
 #include "GitCore/history/CommitListFacade.h"
 #include "GitCore/history/CommitRowItem.h"
 #include "GitKit/historyview/avatars/AvatarImage.h"
@@ -9,6 +10,7 @@
 #include "GitKit/historyview/rows/CommitViewModel.h"
 #include "GitKit/historyview/signatures/CodeSignatureButton.h"
 #include "tests/GitKit/HistoryListFixture.h"
+#include "tests/GitKit/SignedCommitsFixture.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,6 +25,7 @@
 
 using namespace vantry;
 using namespace vantry::test;
+using Kind = CodeSignatureStatus::Kind;
 
 TEST(CommitView, ARowNotLoadedShowsNeutralBarsAndOnlyItsArrow) {
   CommitViewModel model;
@@ -131,8 +134,13 @@ TEST_F(RepositoryDocumentTest, CommitRowsShowNameSubjectChipsAndKeepTheirColours
     EXPECT_TRUE(view.dateToolTip().endsWith(
         model.commit()->date().toLocalTime().toString(QStringLiteral("HH:mm:ss"))))
         << view.dateToolTip().toStdString();
-    ASSERT_NE(view.referencesView(), nullptr);
-    EXPECT_EQ(view.referencesView()->oid(), model.commit()->oid());
+    // Only the newest commit has references (HEAD and its branch).
+    const bool chips = i + 1 == cases.size();
+    // The chips come once the references are read.
+    ASSERT_TRUE(pumpMainUntil([&] { return (view.referencesView() != nullptr) == chips; }));
+    if (chips) {
+      EXPECT_EQ(view.referencesView()->oid(), model.commit()->oid());
+    }
 
     const QColor subject = view.subjectColour();
     const QColor date = view.dateColour();
@@ -160,50 +168,126 @@ TEST_F(RepositoryDocumentTest, CommitRowsShowNameSubjectChipsAndKeepTheirColours
       QToolTip::hideText();
     }
     model.setHighlighted(true);
-    EXPECT_TRUE(view.referencesView()->isHighlighted());
+    if (chips) {
+      EXPECT_TRUE(view.referencesView()->isHighlighted());
+    }
     EXPECT_EQ(view.subjectColour(), subject);
     EXPECT_EQ(view.dateColour(), date);
   }
 }
 
-// The glyph asks once for the commit it was made for: a row that shows
-// another commit gets a glyph of that commit, and a highlight reaches the
-// glyph without remaking it.
-TEST_F(RepositoryDocumentTest, ARowsSignatureGlyphFollowsItsCommit) {
+// A row makes its chips' view only for a commit with references, and
+// makes or drops it as soon as the repository's references change: a tag on
+// a commit that had none, a branch moved away from the row's commit.
+TEST_F(RepositoryDocumentTest, ARowShowsAChipAsSoonAsAReferencePointsAtItsCommit) {
   GitRepo repo;
   const QString first =
       repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
-  const QString second =
-      repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("b\n"), QStringLiteral("second"));
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("b\n"), QStringLiteral("second"));
+  repo.git({QStringLiteral("branch"), QStringLiteral("topic"), first});
   std::shared_ptr<RepositoryDocument> document = openDocument(repo);
   const std::shared_ptr<RepositoryController> controller = document->repositoryController();
-  ASSERT_NE(controller->commitSignatureResolver(), nullptr);
+  const auto titles = [](const CommitView& view) {
+    QStringList shown;
+    if (view.referencesView())
+      for (const ReferenceLabel* label : view.referencesView()->drawnLabels())
+        shown.append(label->data().title);
+    return shown;
+  };
+  CommitViewModel model;
+  CommitView view(&model, controller, true);
+  view.resize(600, CommitView::kMaximumHeight);
+  model.setCommit(commit(*document, first));
+  ASSERT_TRUE(pumpMainUntil([&] { return titles(view) == QStringList{QStringLiteral("topic")}; }));
+
+  struct Case {
+    const char* name;
+    QStringList git;
+    QStringList chips;
+  };
+  const std::vector<Case> cases = {
+      {"the branch moves away",
+       {QStringLiteral("branch"), QStringLiteral("-f"), QStringLiteral("topic")},
+       {}},
+      {"a tag comes", {QStringLiteral("tag"), QStringLiteral("v1"), first}, {QStringLiteral("v1")}},
+      {"the branch comes back",
+       {QStringLiteral("branch"), QStringLiteral("-f"), QStringLiteral("topic"), first},
+       {QStringLiteral("v1"), QStringLiteral("topic")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo.git(c.git);
+    document->refresh(RefreshTrigger::manual);
+    ASSERT_TRUE(pumpMainUntil([&] { return titles(view) == c.chips; }));
+    EXPECT_EQ(view.referencesView() != nullptr, !c.chips.isEmpty()) << "a view only while there are chips";
+  }
+}
+
+namespace {
+
+using RowSignatureTest = SignedCommitsTest;
+
+}  // namespace
+
+// A row makes a glyph only once the resolver tells that its commit is
+// signed: a row that shows another commit gets a glyph of that commit, or
+// none for an unsigned one, and a highlight reaches the glyph without
+// remaking it.
+TEST_F(RowSignatureTest, ARowsSignatureGlyphFollowsItsCommit) {
+  const std::shared_ptr<RepositoryController> controller = document->repositoryController();
+  ASSERT_NE(resolver(), nullptr);
+  const auto glyphOf = [](const CommitView& view, const QString& sha) {
+    return view.signatureView() && view.signatureView()->oid() == OID::fromRawValue(sha);
+  };
 
   CommitViewModel model;
   CommitView view(&model, controller, true);
   EXPECT_EQ(view.signatureView(), nullptr) << "no commit, nothing to ask about";
-  model.setCommit(commit(*document, first));
+  model.setCommit(commit(*document, plain));
+  ASSERT_TRUE(resolver()->cachedStatus(oid(plain)).has_value()) << "an unsigned commit is answered at once";
+  EXPECT_EQ(view.signatureView(), nullptr) << "an unsigned commit draws nothing";
+
+  model.setCommit(commit(*document, good));
+  ASSERT_TRUE(pumpMainUntil([&] { return glyphOf(view, good); }, std::chrono::seconds(30)));
   const QPointer<CodeSignatureButton> glyph = view.signatureView();
-  ASSERT_NE(glyph, nullptr);
-  EXPECT_EQ(glyph->oid(), OID::fromRawValue(first));
-  EXPECT_EQ(glyph->resolver(), controller->commitSignatureResolver());
+  EXPECT_EQ(glyph->status().kind(), Kind::good) << "made with its answer";
+  EXPECT_EQ(glyph->resolver(), resolver());
   EXPECT_EQ(view.layout()->itemAt(1)->layout()->indexOf(glyph), 1) << "after the subject, on the second line";
   model.setHighlighted(true);
   EXPECT_EQ(view.signatureView(), glyph);
   EXPECT_TRUE(glyph->isHighlighted());
 
-  model.setCommit(commit(*document, second));
+  model.setCommit(commit(*document, alsoGood));
   // Deleted later, as the change may come from its own click.
   ASSERT_FALSE(glyph.isNull());
   EXPECT_EQ(view.layout()->itemAt(1)->layout()->indexOf(glyph), -1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(glyph.isNull());
-  ASSERT_NE(view.signatureView(), nullptr);
-  EXPECT_EQ(view.signatureView()->oid(), OID::fromRawValue(second));
+  ASSERT_TRUE(pumpMainUntil([&] { return glyphOf(view, alsoGood); }, std::chrono::seconds(30)));
   EXPECT_TRUE(view.signatureView()->isHighlighted());
 
+  model.setCommit(commit(*document, plain));
+  EXPECT_EQ(view.signatureView(), nullptr);
+  model.setCommit(commit(*document, good));
   view.setRepositoryController({});
   EXPECT_EQ(view.signatureView(), nullptr) << "without a resolver it would draw nothing";
+}
+
+// While the checks are off every commit reads as unsigned; once they are on
+// and the keys are read again, a row without a glyph asks again and shows
+// its signature.
+TEST_F(RowSignatureTest, ARowWithoutAGlyphAsksAgainWhenTheKeysChange) {
+  platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), false);
+  CommitViewModel model;
+  CommitView view(&model, document->repositoryController(), true);
+  model.setCommit(commit(*document, good));
+  EXPECT_EQ(view.signatureView(), nullptr);
+
+  platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), true);
+  Q_EMIT GPGStateTracker::shared().publicKeyListDidUpdate();
+  ASSERT_TRUE(pumpMainUntil([&] { return view.signatureView() != nullptr; }, std::chrono::seconds(30)));
+  EXPECT_EQ(view.signatureView()->oid(), oid(good));
+  EXPECT_EQ(view.signatureView()->status().kind(), Kind::good);
 }
 
 TEST_F(RepositoryDocumentTest, ACellKeepsWhatItShowedWithoutControllerOrCommit) {

@@ -114,12 +114,12 @@ class HistorySignatures : public test::RepositoryWindowFixture {
     return button ? button->status().kind() : Kind::unsigned_;
   }
   // Every row shows what its commit's check gives, and the key tracker has
-  // read the user's keys.
+  // read the user's keys; the unsigned row has been answered, with no glyph.
   bool settles() const {
     return pumpMainUntil(
         [&] {
           return !GPGStateTracker::shared().isRefreshing() && kindShown(bad) == Kind::bad &&
-                 kindShown(good) == Kind::good && kindShown(strangers) == Kind::unverified && glyph(plain) &&
+                 kindShown(good) == Kind::good && kindShown(strangers) == Kind::unverified && !glyph(plain) &&
                  document->repositoryController()
                      ->commitSignatureResolver()
                      ->cachedStatus(*OID::fromRawValue(plain))
@@ -157,12 +157,16 @@ TEST_F(HistorySignatures, EachRowShowsItsCommitsSignatureAndOpensItsDetails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.symbol.isEmpty()) {
+      ASSERT_NE(commitView(c.sha), nullptr);
+      EXPECT_EQ(glyph(c.sha), nullptr) << "nothing drawn, nothing to click";
+      continue;
+    }
     // A late refresh of the list may have given the row a new glyph, not
     // yet laid out.
     ASSERT_TRUE(pumpMainUntil([&] {
       const CodeSignatureButton* shown = glyph(c.sha);
-      return shown && shown->symbolName() == c.symbol &&
-             (c.symbol.isEmpty() || (shown->isVisible() && !shown->rect().isEmpty()));
+      return shown && shown->symbolName() == c.symbol && shown->isVisible() && !shown->rect().isEmpty();
     }));
     CodeSignatureButton* button = glyph(c.sha);
     ASSERT_NE(button, nullptr);
@@ -172,12 +176,6 @@ TEST_F(HistorySignatures, EachRowShowsItsCommitsSignatureAndOpensItsDetails) {
     // It sits on the second line, past the subject.
     EXPECT_GE(button->geometry().left(), row->subjectRect().right());
     EXPECT_GT(button->geometry().center().y(), row->height() / 2);
-    if (c.symbol.isEmpty()) {
-      EXPECT_EQ(button->width(), 0) << "nothing drawn";
-      QTest::mouseClick(button, Qt::LeftButton);
-      EXPECT_FALSE(button->isShowingPopover()) << "nothing to click";
-      continue;
-    }
     ASSERT_TRUE(button->isVisible());
     ASSERT_FALSE(button->rect().isEmpty());
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());

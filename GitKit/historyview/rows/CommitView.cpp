@@ -1,7 +1,12 @@
 #include "GitKit/historyview/rows/CommitView.h"
 
+#include "GitCore/git/CodeSignatureStatus.h"
+#include "GitCore/git/CommitSignatureResolver.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/GPGStateTracker.h"
+#include "GitKit/historyview/references/CommitReferences.h"
 #include "GitKit/historyview/references/ReferencesView.h"
+#include "GitKit/historyview/references/ReferencesWatch.h"
 #include "GitKit/historyview/rows/CommitViewModel.h"
 #include "GitKit/historyview/rows/LocalTimeZone.h"
 #include "GitKit/historyview/signatures/CodeSignatureButton.h"
@@ -15,6 +20,7 @@
 #include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -256,7 +262,20 @@ void CommitView::updateTextSizes() {
 void CommitView::updateReferences() {
   const std::optional<Commit>& commit = m_model->commit();
   const std::shared_ptr<RepositoryController> controller = m_repositoryController.lock();
-  const bool shows = commit && controller && controller->referenceManager() && controller->conflictStatus();
+  const bool watches = commit && controller && controller->referenceManager() && controller->conflictStatus();
+  if (m_referencesWatch && (!watches || !m_referencesWatch->watches(controller))) {
+    disconnect(m_referencesWatch.get(), nullptr, this, nullptr);
+    m_referencesWatch.reset();
+  }
+  if (watches && !m_referencesWatch) {
+    m_referencesWatch = ReferencesWatch::of(controller);
+    connect(m_referencesWatch.get(), &ReferencesWatch::changed, this, [this] { updateReferences(); });
+  }
+  // Most commits have no chips: their row makes no view of them.
+  const bool shows =
+      watches && !commitReferences(controller->referenceManager().get(), controller->conflictStatus().get(),
+                                   commit->oid(), m_includeConflictReference, true)
+                      .isEmpty();
   if (m_references && (!shows || m_references->givenController().lock() != controller)) {
     delete m_references;
     m_references = nullptr;
@@ -276,24 +295,53 @@ void CommitView::updateReferences() {
 void CommitView::updateSignature() {
   const std::optional<Commit>& commit = m_model->commit();
   const std::shared_ptr<RepositoryController> controller = m_repositoryController.lock();
-  const std::shared_ptr<CommitSignatureResolver> resolver =
+  std::shared_ptr<CommitSignatureResolver> resolver =
       controller ? controller->commitSignatureResolver() : nullptr;
-  const std::optional<OID> oid = commit ? std::optional(commit->oid()) : std::nullopt;
-  // A button asks for the commit it was made for: a row reused for another
-  // commit gets a new one. Without a commit or a resolver it would draw
-  // nothing, so there is none.
-  if (m_signature && (m_signature->oid() != oid || m_signature->resolver() != resolver)) {
-    // Later: the change may come from the button's own click.
-    m_secondLine->removeWidget(m_signature);
-    m_signature->hide();
-    m_signature->deleteLater();
-    m_signature = nullptr;
-  }
-  if (!m_signature && oid && resolver) {
-    m_signature = new CodeSignatureButton(oid, resolver, m_model->isHighlighted(), this);
-    m_secondLine->insertWidget(1, m_signature);
+  std::optional<OID> oid = commit && resolver ? std::optional(commit->oid()) : std::nullopt;
+  if (oid != m_signatureOID || resolver != m_signatureResolver) {
+    // A button asks for the commit it was made for: a row reused for
+    // another commit asks anew, and makes a button only for a signed one.
+    if (m_signature) {
+      // Later: the change may come from the button's own click.
+      m_secondLine->removeWidget(m_signature);
+      m_signature->hide();
+      m_signature->deleteLater();
+      m_signature = nullptr;
+    }
+    m_signatureOID = std::move(oid);
+    m_signatureResolver = std::move(resolver);
+    askSignature();
   }
   if (m_signature) m_signature->setHighlighted(m_model->isHighlighted());
+}
+
+void CommitView::askSignature() {
+  const quint64 request = ++m_signatureRequest;
+  if (!m_signatureOID || m_signature) return;
+  if (!m_watchesKeys) {
+    m_watchesKeys = true;
+    // The button watches the keys of a signed commit itself; a row without
+    // one asks again, as the answers were all dropped (when the checks are
+    // turned on, every commit had read as unsigned).
+    connect(&GPGStateTracker::shared(), &GPGStateTracker::publicKeyListDidUpdate, this, [this] {
+      if (!m_signature) askSignature();
+    });
+  }
+  // Most commits are unsigned: their answer comes at once, and their row
+  // makes no button at all.
+  QPointer<CommitView> view(this);
+  m_signatureResolver->requestSignature(*m_signatureOID,
+                                        [view, request](const OID&, const CodeSignatureStatus& status) {
+                                          if (view && view->m_signatureRequest == request)
+                                            view->showSignature(status);
+                                        });
+}
+
+void CommitView::showSignature(const CodeSignatureStatus& status) {
+  if (status.isUnsigned() || m_signature || !m_signatureOID) return;
+  m_signature = new CodeSignatureButton(m_signatureOID, m_signatureResolver, m_model->isHighlighted(), this);
+  m_signature->setKnownStatus(status);
+  m_secondLine->insertWidget(1, m_signature);
 }
 
 bool CommitView::event(QEvent* event) {

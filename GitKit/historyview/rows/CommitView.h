@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GitCore/git/OID.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
@@ -7,14 +9,18 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QHBoxLayout;
 
 namespace vantry {
 
 class CodeSignatureButton;
+class CodeSignatureStatus;
+class CommitSignatureResolver;
 class CommitViewModel;
 class ReferencesView;
+class ReferencesWatch;
 class RepositoryController;
 
 // The two lines of one commit beside its avatar: the name, the reference
@@ -44,6 +50,7 @@ class CommitView : public QWidget {
   QString dateText() const;
   QString subjectText() const;
   bool showsPlaceholders() const;
+  // The chips' view; made only while the commit has references.
   const ReferencesView* referencesView() const { return m_references; }
   // The arrow's symbol; empty for `neither`.
   QString arrowSymbol() const;
@@ -57,8 +64,9 @@ class CommitView : public QWidget {
   // Where the date and the subject are drawn, in the view's coordinates.
   QRect dateRect() const;
   QRect subjectRect() const;
-  // The signature glyph; none while the row has no commit or no
-  // signature resolver.
+  // The signature glyph, made once the resolver tells that the commit is
+  // signed; none for an unsigned commit, and while the row has no commit or
+  // no signature resolver.
   CodeSignatureButton* signatureView() const { return m_signature; }
 
   // The message up to its first line break, trimmed: empty for a message
@@ -85,6 +93,10 @@ class CommitView : public QWidget {
   void updateTextSizes();
   void updateReferences();
   void updateSignature();
+  // Asks the resolver for the commit's signature; a row asked again for
+  // another commit drops the answer.
+  void askSignature();
+  void showSignature(const CodeSignatureStatus& status);
 
   CommitViewModel* m_model;
   std::weak_ptr<RepositoryController> m_repositoryController;
@@ -103,8 +115,15 @@ class CommitView : public QWidget {
   bool m_redacted = true;
   QHBoxLayout* m_firstLine;
   QHBoxLayout* m_secondLine;
-  ReferencesView* m_references = nullptr;      // a child, remade for each commit
-  CodeSignatureButton* m_signature = nullptr;  // a child, remade for each commit
+  ReferencesView* m_references = nullptr;  // a child, while the commit has chips
+  // Tells the row when to look for chips again.
+  std::shared_ptr<ReferencesWatch> m_referencesWatch;
+  CodeSignatureButton* m_signature = nullptr;  // a child, remade for each signed commit
+  // What the signature was asked for, and the answer awaited.
+  std::optional<OID> m_signatureOID;
+  std::shared_ptr<CommitSignatureResolver> m_signatureResolver;
+  quint64 m_signatureRequest = 0;
+  bool m_watchesKeys = false;
 };
 
 }  // namespace vantry

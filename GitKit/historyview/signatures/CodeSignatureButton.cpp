@@ -12,6 +12,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vantry {
 
 using platform::ui::SystemColor;
@@ -85,6 +87,11 @@ void CodeSignatureButton::setStatus(CodeSignatureStatus status) {
   update();
 }
 
+void CodeSignatureButton::setKnownStatus(CodeSignatureStatus status) {
+  m_asksWhenShown = isVisible();
+  setStatus(std::move(status));
+}
+
 void CodeSignatureButton::paintEvent(QPaintEvent*) {
   const QString symbol = symbolName();
   if (symbol.isEmpty()) return;
@@ -141,6 +148,7 @@ void CodeSignatureButton::resolveNow() {
 void CodeSignatureButton::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous() || !m_oid || !m_resolver) return;
+  if (!std::exchange(m_asksWhenShown, true)) return;
   resolveNow();
 }
 

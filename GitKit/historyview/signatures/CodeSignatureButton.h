@@ -47,6 +47,9 @@ class CodeSignatureButton : public QWidget {
   const std::optional<OID>& oid() const { return m_oid; }
   const std::shared_ptr<CommitSignatureResolver>& resolver() const { return m_resolver; }
   const CodeSignatureStatus& status() const { return m_status; }
+  // The answer the row had before making the button: its first showing
+  // then asks nothing.
+  void setKnownStatus(CodeSignatureStatus status);
   const std::shared_ptr<Task>& task() const { return m_task; }
   bool isShowingPopover() const { return m_showingPopover; }
   // Opens or closes the details popover.
@@ -82,6 +85,7 @@ class CodeSignatureButton : public QWidget {
   std::shared_ptr<Task> m_task;
   bool m_showingPopover = false;
   bool m_isHighlighted;
+  bool m_asksWhenShown = true;
   QPointer<platform::ui::Popover> m_popover;
 };
 
