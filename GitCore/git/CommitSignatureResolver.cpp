@@ -106,7 +106,8 @@ bool CommitSignatureResolver::commitHasNoSignature(const OID& oid) const {
     LibGitBuffer signedData;
     const int status = git_commit_extract_signature(signature.get(), signedData.get(), repository->handle(),
                                                     const_cast<git_oid*>(oid.get()), nullptr);
-    return !LibGitError::succeeded(status);
+    // Most commits carry no signature: libgit2's "not found" is the answer.
+    return !LibGitError::found(status);
   });
 }
 

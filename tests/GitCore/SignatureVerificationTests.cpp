@@ -196,12 +196,16 @@ TEST(SignatureVerificationTests, CommitWithoutSignatureHeaderNeedsNoProcess) {
   SignedRepo fixture;
   const auto resolver = fixture.resolver();
   std::optional<CodeSignatureStatus> answer;
+  test::LogCapture log;
   resolver->requestSignature(fixture.plain,
                              [&](const OID&, const CodeSignatureStatus& status) { answer = status; });
   ASSERT_TRUE(answer.has_value());
   EXPECT_TRUE(answer->isUnsigned());
   EXPECT_EQ(resolver->cachedStatus(fixture.plain), CodeSignatureStatus::unsignedStatus());
   EXPECT_TRUE(git.runs().isEmpty());
+  // An unsigned commit is an answer, not a failure.
+  const std::vector<QString> errors = log.errors();
+  EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
 TEST(SignatureVerificationTests, RequestFlushesPendingCommitsInBatchesOfTwenty) {
