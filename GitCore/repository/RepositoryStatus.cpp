@@ -16,6 +16,16 @@ namespace vantry {
 
 namespace {
 
+// The values of a rising counter above `floor`.
+platform::Publisher<std::uint64_t> above(platform::Publisher<std::uint64_t> source, std::uint64_t floor) {
+  return platform::Publisher<std::uint64_t>(
+      [source = std::move(source), floor](platform::Publisher<std::uint64_t>::Callback out) {
+        return source.subscribe([floor, out = std::move(out)](const std::uint64_t& value) {
+          if (value > floor) out(value);
+        });
+      });
+}
+
 QString withTrailingSlash(QString path) {
   if (!path.endsWith(QLatin1Char('/'))) path.append(QLatin1Char('/'));
   return path;
@@ -100,7 +110,6 @@ std::shared_ptr<RepositoryStatus> RepositoryStatus::make(
   status->m_repositoryUpdater = repository->changePublisher([weak](const std::shared_ptr<Repository>&) {
     if (auto self = weak.lock()) self->scheduleUpdate();
   });
-  status->scheduleUpdate();
   return status;
 }
 
@@ -120,10 +129,16 @@ void RepositoryStatus::startWatching(const QStringList& paths) {
 }
 
 void RepositoryStatus::buildPipeline() {
+  // Each counter gives its value at once: the forced one's starts the first
+  // build, and the others', with no change counted since, would only repeat
+  // it.
   platform::Publisher<std::uint64_t> counters = publishers::merge(
-      publishers::merge(m_forcedUpdateCount.publisher(),
-                        publishers::throttle(m_filesystemUpdateCount.publisher(), kFilesystemThrottle)),
-      publishers::throttle(m_dotGitFilesystemUpdateCount.publisher(), kDotGitThrottle));
+      publishers::merge(
+          m_forcedUpdateCount.publisher(),
+          publishers::throttle(above(m_filesystemUpdateCount.publisher(), filesystemUpdateCount()),
+                               kFilesystemThrottle)),
+      publishers::throttle(above(m_dotGitFilesystemUpdateCount.publisher(), dotGitFilesystemUpdateCount()),
+                           kDotGitThrottle));
   std::weak_ptr<RepositoryStatus> weak = weak_from_this();
   m_updater = counters.subscribe([weak](std::uint64_t) {
     if (auto self = weak.lock()) self->runUpdate();

@@ -127,7 +127,10 @@ void MainTabViewController::viewWillAppear() {
   if (const std::shared_ptr<MainTabViewControllerDelegate> own = delegate())
     own->mainTabViewControllerWillAppear(*this);
   if (const std::shared_ptr<RepositoryController> controller = repositoryController(this))
-    if (const std::shared_ptr<RepositoryController::Status>& status = controller->status())
+    // Before its first state the status is still building the one it
+    // began with the repository's opening.
+    if (const std::shared_ptr<RepositoryController::Status>& status = controller->status();
+        status && status->hasBuiltState())
       status->scheduleUpdate();
   installNewTabButton();
 }

@@ -153,7 +153,6 @@ void VantryRepoDocument::setUp() {
     });
   }
   installSelectionSubscriptions();
-  if (controller && controller->status()) controller->status()->scheduleUpdate();
   RepositoryDocumentState first = state();
   first.applyConflictCount(
       controller && controller->conflictStatus()

@@ -227,6 +227,31 @@ TEST(RepositoryController, ScheduleUpdateRepublishesAnEqualState) {
   EXPECT_EQ(status->state(), before);
 }
 
+// The counters each give their value as the status starts following them:
+// one build answers them all, and a later request gets one of its own.
+TEST(RepositoryController, OpeningBuildsTheStateOnce) {
+  GitRepo repo;
+  const QString first =
+      repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  OpenedRepository opened(repo);
+  const auto status = opened.controller->status();
+  // The second commit is seen only when asked for.
+  status->pauseWatching();
+  QStringList builtTips;
+  platform::Subscription subscription =
+      status->statePublisher().subscribe([&](const RepositoryControllerState& state) {
+        if (!status->hasBuiltState()) return;
+        const auto tip = state.localState.constFind(QStringLiteral("main"));
+        builtTips.append(tip == state.localState.cend() ? QString() : tip->rawValue());
+      });
+  ASSERT_TRUE(OpenedRepository::waitFor([&] { return !builtTips.isEmpty(); }));
+  const QString second =
+      repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("b\n"), QStringLiteral("second"));
+  status->scheduleUpdate();
+  ASSERT_TRUE(OpenedRepository::waitFor([&] { return builtTips.last() == second; }));
+  EXPECT_EQ(builtTips, (QStringList{first, second}));
+}
+
 TEST(RepositoryController, WatcherSortsEventsByKind) {
   GitRepo repo;
   repo.commitFile(QStringLiteral("tracked.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
