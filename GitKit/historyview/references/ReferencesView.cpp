@@ -163,8 +163,7 @@ void ReferencesView::changeEvent(QEvent* event) {
 }
 
 void ReferencesView::observeTrackers() {
-  m_referencesObserver.reset();
-  m_conflictsObserver.reset();
+  m_trackers.reset();
   if (const std::shared_ptr<RepositoryController> given = m_repositoryController.lock()) {
     observe(given);
     return;
@@ -181,16 +180,8 @@ void ReferencesView::observeTrackers() {
 }
 
 void ReferencesView::observe(const std::shared_ptr<RepositoryController>& controller) {
-  QPointer<ReferencesView> view(this);
-  const auto again = [view](const auto&) {
-    if (view && !view->m_subscribing) view->reload();
-  };
-  m_subscribing = true;
-  if (const auto& references = controller->referenceManager())
-    m_referencesObserver = references->statePublisher().subscribe(again);
-  if (const auto& conflicts = controller->conflictStatus())
-    m_conflictsObserver = conflicts->statePublisher().subscribe(again);
-  m_subscribing = false;
+  // The trackers' states handed over at once need one reload, not two.
+  m_trackers.emplace(*controller, [this] { reload(); });
   reload();
 }
 

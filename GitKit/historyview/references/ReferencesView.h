@@ -2,8 +2,8 @@
 
 #include "GitCore/git/OID.h"
 #include "GitKit/historyview/references/ReferenceLabel.h"
+#include "GitKit/historyview/references/ReferenceTrackersObserver.h"
 #include "GitKit/historyview/references/ReferencesLayout.h"
-#include "platform/Subscription.h"
 
 #include <QList>
 #include <QWidget>
@@ -80,11 +80,7 @@ class ReferencesView : public QWidget {
   QList<ReferencesLayout::Placement> m_placements;
   QList<ReferenceLabel> m_labels;
   std::optional<ReferenceLabel> m_overflowLabel;
-  std::optional<platform::Subscription> m_referencesObserver;
-  std::optional<platform::Subscription> m_conflictsObserver;
-  // While subscribing: the trackers hand over their state at once, and one
-  // reload after both is enough.
-  bool m_subscribing = false;
+  std::optional<ReferenceTrackersObserver> m_trackers;
 };
 
 }  // namespace vantry

@@ -1,11 +1,8 @@
 #include "GitKit/historyview/references/ReferencesWatch.h"
 
-#include "GitCore/repository/ConflictStatus.h"
-#include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryController.h"
 
 #include <QHash>
-#include <QPointer>
 
 namespace vantry {
 
@@ -24,19 +21,11 @@ std::shared_ptr<ReferencesWatch> ReferencesWatch::of(
 ReferencesWatch::ReferencesWatch(const std::shared_ptr<RepositoryController>& controller)
     : m_controller(controller) {
   if (!controller) return;
-  const auto again = [watch = QPointer<ReferencesWatch>(this)](const auto&) {
-    if (watch) watch->trackerDidPublish();
-  };
-  m_subscribing = true;
-  if (const auto& references = controller->referenceManager())
-    m_referencesObserver = references->statePublisher().subscribe(again);
-  if (const auto& conflicts = controller->conflictStatus())
-    m_conflictsObserver = conflicts->statePublisher().subscribe(again);
-  m_subscribing = false;
+  m_trackers.emplace(*controller, [this] { trackerDidPublish(); });
 }
 
 void ReferencesWatch::trackerDidPublish() {
-  if (m_subscribing || m_pending) return;
+  if (m_pending) return;
   m_pending = true;
   QMetaObject::invokeMethod(
       this,

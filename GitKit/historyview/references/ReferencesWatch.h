@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Subscription.h"
+#include "GitKit/historyview/references/ReferenceTrackersObserver.h"
 
 #include <QObject>
 
@@ -40,10 +40,7 @@ class ReferencesWatch : public QObject {
   void trackerDidPublish();
 
   std::weak_ptr<RepositoryController> m_controller;
-  std::optional<platform::Subscription> m_referencesObserver;
-  std::optional<platform::Subscription> m_conflictsObserver;
-  // The trackers hand over their state at once when subscribed to.
-  bool m_subscribing = false;
+  std::optional<ReferenceTrackersObserver> m_trackers;
   bool m_pending = false;
 };
 
