@@ -1,5 +1,6 @@
 #include "GitKit/search/IndexDatabase.h"
 
+#include "GitKit/search/SpreadTrigramTokenizer.h"
 #include "Utilities/Logging.h"
 
 #include <QFile>
@@ -168,7 +169,8 @@ std::shared_ptr<IndexDatabase> IndexDatabase::open(const QString& path) {
   sqlite3_busy_timeout(handle, 2000);
   if (sqlite3_create_function_v2(handle, kContainsFunction, 2,
                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                 foldedContains, nullptr, nullptr, nullptr) != SQLITE_OK)
+                                 foldedContains, nullptr, nullptr, nullptr) != SQLITE_OK ||
+      !SpreadTrigramTokenizer::install(handle))
     return nullptr;
   // Reading the schema is the first read of the file: a damaged file fails here.
   // The page size holds only for a file that has none yet, so it comes
@@ -234,8 +236,10 @@ bool IndexDatabase::prepareCategory(SearchCategory category) {
                                "(document INTEGER NOT NULL, time INTEGER NOT NULL)";
   const QByteArray additionsIndex = "CREATE INDEX IF NOT EXISTS " + additionsTable(category) +
                                     "_document ON " + additionsTable(category) + "(document)";
-  const QByteArray text =
-      "CREATE VIRTUAL TABLE IF NOT EXISTS " + textTable(category) + " USING fts5(text, tokenize='trigram')";
+  // A table made with SQLite's trigram tokenizer by an earlier version
+  // stays as it is: both find the same.
+  const QByteArray text = "CREATE VIRTUAL TABLE IF NOT EXISTS " + textTable(category) +
+                          " USING fts5(text, tokenize='" + SpreadTrigramTokenizer::kName + "')";
   // In the order hits without a rank are listed, so that a search reads the
   // newest documents first and stops at its limit. A documents table made
   // before the time was kept has no such column: the file cannot be used.

@@ -312,18 +312,43 @@ int pageSize(const QString& path) {
   return size;
 }
 
-// An empty file with `pageSize`-byte pages at the index path of
-// `repository`, as an earlier version that kept SQLite's page size made it.
-bool makeIndexFileWithPages(const QUrl& repository, int pageSize) {
+// The schema of a message index made before its text table cut terms with
+// a tokenizer of its own: SQLite's trigram tokenizer.
+constexpr char kTrigramMessageTables[] =
+    "CREATE TABLE message_documents(id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE, time INTEGER NOT NULL);"
+    "CREATE TABLE message_additions(document INTEGER NOT NULL, time INTEGER NOT NULL);"
+    "CREATE INDEX message_additions_document ON message_additions(document);"
+    "CREATE VIRTUAL TABLE message_text USING fts5(text, tokenize='trigram');"
+    "CREATE INDEX message_documents_time ON message_documents(time DESC, id);";
+
+// A file with `pageSize`-byte pages at the index path of `repository`, as
+// an earlier version made it: empty, or with `tables`.
+bool makeIndexFile(const QUrl& repository, int pageSize, const char* tables = "") {
   const std::optional<QString> folder = preparedIndexFolder(repository);
   if (!folder) return false;
   sqlite3* database = nullptr;
   const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(pageSize) +
-                         "; PRAGMA journal_mode=WAL; CREATE TABLE made(x); DROP TABLE made;";
+                         "; PRAGMA journal_mode=WAL; CREATE TABLE made(x); DROP TABLE made;" + tables;
   const bool made = sqlite3_open(indexDatabasePath(*folder).toUtf8().constData(), &database) == SQLITE_OK &&
                     sqlite3_exec(database, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(database);
   return made;
+}
+
+// The statement that made the message text table of the file at `path`.
+QString textTableSQL(const QString& path) {
+  sqlite3* database = nullptr;
+  QString sql;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database, "SELECT sql FROM sqlite_schema WHERE name = 'message_text'", -1,
+                           &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(database);
+  return sql;
 }
 
 }  // namespace
@@ -331,15 +356,19 @@ bool makeIndexFileWithPages(const QUrl& repository, int pageSize) {
 // A long run of additions writes the text index's parts unmerged: every
 // query form finds the same hits, in the same order and with the same
 // ranks, as one-at-a-time additions, and so do additions after the run;
-// also in a file with the smaller pages an earlier version made. Enough
-// text for the index to write several parts of each.
+// also in a file with the smaller pages an earlier version made, and in
+// one whose text table an earlier version made with SQLite's trigram
+// tokenizer, which is kept as it is. Terms of three, four and more
+// characters, in any case, in several scripts and of one to four bytes a
+// character. Enough text for the index to write several parts of each.
 TEST(SearchIndexTests, ABulkWriteFindsWhatSingleAdditionsFind) {
   ScopedCacheHome cache;
   std::mt19937 random(1207);
-  const QStringList words = {QStringLiteral("fix"),   QStringLiteral("crash"),  QStringLiteral("merge"),
-                             QStringLiteral("Über"),  QStringLiteral("index"),  QStringLiteral("walk"),
-                             QStringLiteral("trees"), QStringLiteral("signed"), QStringLiteral("off"),
-                             QStringLiteral("ΣΙΓΜΑ"), QStringLiteral("777"),    QStringLiteral("a")};
+  const QStringList words = {
+      QStringLiteral("fix"),   QStringLiteral("crash"),    QStringLiteral("merge"), QStringLiteral("Über"),
+      QStringLiteral("index"), QStringLiteral("walk"),     QStringLiteral("trees"), QStringLiteral("signed"),
+      QStringLiteral("off"),   QStringLiteral("ΣΙΓΜΑ"),    QStringLiteral("777"),   QStringLiteral("a"),
+      QStringLiteral("Fix"),   QStringLiteral("全文検索"), QStringLiteral("🔍x"),    QStringLiteral("straße")};
   const auto text = [&] {
     QStringList chosen;
     const int count = 1 + int(random() % 60);
@@ -357,18 +386,25 @@ TEST(SearchIndexTests, ABulkWriteFindsWhatSingleAdditionsFind) {
     QUrl repository;
     // The page size of a file made before the index opens it, or none.
     int madePageSize;
+    // The tables that file holds.
+    const char* madeTables;
     bool bulk;
     std::shared_ptr<SearchIndex> index = {};
   };
   std::vector<Variant> variants = {
-      {"single additions", QUrl::fromLocalFile(QStringLiteral("/tmp/search-single")), 0, false},
-      {"bulk", QUrl::fromLocalFile(QStringLiteral("/tmp/search-bulk")), 0, true},
-      {"bulk into small pages", QUrl::fromLocalFile(QStringLiteral("/tmp/search-small-pages")), 4096, true},
+      {"single additions", QUrl::fromLocalFile(QStringLiteral("/tmp/search-single")), 0, "", false},
+      {"bulk", QUrl::fromLocalFile(QStringLiteral("/tmp/search-bulk")), 0, "", true},
+      {"bulk into small pages", QUrl::fromLocalFile(QStringLiteral("/tmp/search-small-pages")), 4096, "",
+       true},
+      {"bulk into trigram tables", QUrl::fromLocalFile(QStringLiteral("/tmp/search-trigram")), 4096,
+       kTrigramMessageTables, true},
+      {"single additions to trigram tables",
+       QUrl::fromLocalFile(QStringLiteral("/tmp/search-trigram-single")), 4096, kTrigramMessageTables, false},
   };
   for (Variant& variant : variants) {
     SCOPED_TRACE(variant.name);
     if (variant.madePageSize) {
-      ASSERT_TRUE(makeIndexFileWithPages(variant.repository, variant.madePageSize));
+      ASSERT_TRUE(makeIndexFile(variant.repository, variant.madePageSize, variant.madeTables));
     }
     variant.index = SearchIndex::make(variant.repository, SearchCategory::message);
     ASSERT_TRUE(variant.index);
@@ -377,6 +413,7 @@ TEST(SearchIndexTests, ABulkWriteFindsWhatSingleAdditionsFind) {
   const auto pagesOf = [](const Variant& variant) { return pageSize(variant.index->database()->path()); };
   EXPECT_GT(pagesOf(variants[0]), 4096);
   EXPECT_EQ(pagesOf(variants[2]), 4096);
+  EXPECT_FALSE(textTableSQL(variants[0].index->database()->path()).contains(QStringLiteral("'trigram'")));
 
   for (size_t start = 0; start < documents.size(); start += 256) {
     const std::vector<IndexDatabase::Document> batch(
@@ -401,11 +438,30 @@ TEST(SearchIndexTests, ABulkWriteFindsWhatSingleAdditionsFind) {
     }
     return all;
   };
-  const QStringList queries = {QStringLiteral("fix7"),          QStringLiteral("crash3 merge1"),
-                               QStringLiteral("über"),          QStringLiteral("σιγμα4"),
-                               QStringLiteral("777"),           QStringLiteral("a1"),
-                               QStringLiteral("fix* OR walk2"), QStringLiteral("\"signed1 off\""),
-                               QStringLiteral("late")};
+  const QStringList queries = {QStringLiteral("fix7"),
+                               QStringLiteral("crash3 merge1"),
+                               QStringLiteral("über"),
+                               QStringLiteral("σιγμα4"),
+                               QStringLiteral("777"),
+                               QStringLiteral("a1"),
+                               QStringLiteral("fix* OR walk2"),
+                               QStringLiteral("\"signed1 off\""),
+                               QStringLiteral("late"),
+                               QStringLiteral("fix"),
+                               QStringLiteral("FIX"),
+                               QStringLiteral("walk"),
+                               QStringLiteral("signed4"),
+                               QStringLiteral("ÜBER1"),
+                               QStringLiteral("Σιγ"),
+                               QStringLiteral("全文検索"),
+                               QStringLiteral("文検"),
+                               QStringLiteral("🔍x3"),
+                               QStringLiteral("🔍x"),
+                               QStringLiteral("STRASSE"),
+                               QStringLiteral("straße2"),
+                               QStringLiteral("ix ! crash"),
+                               QStringLiteral("\"fix1 crash\""),
+                               QStringLiteral("index1 | trees49")};
   const SearchIndex& single = *variants[0].index;
   const auto compare = [&] {
     for (const QString& query : queries) {
@@ -422,13 +478,21 @@ TEST(SearchIndexTests, ABulkWriteFindsWhatSingleAdditionsFind) {
     }
   };
   compare();
-  EXPECT_FALSE(hits(single, QStringLiteral("fix7")).empty());
+  for (const char* found :
+       {"fix7", "fix", "FIX", "walk", "ÜBER1", "Σιγ", "全文検索", "🔍x3", "\"fix1 crash\""})
+    EXPECT_FALSE(hits(single, QString::fromUtf8(found)).empty()) << found;
   for (const Variant& variant : variants) {
     EXPECT_EQ(variant.index->addDocuments(later, true), 2) << variant.name;
     variant.index->flush();
   }
   compare();
   EXPECT_EQ(hits(*variants[1].index, QStringLiteral("late")).size(), 1U);
+  for (const Variant& variant : variants) {
+    if (*variant.madeTables) {
+      EXPECT_TRUE(textTableSQL(variant.index->database()->path()).contains(QStringLiteral("'trigram'")))
+          << variant.name;
+    }
+  }
 }
 
 TEST(SearchIndexTests, CategoriesShareOneFileAndADamagedFileIsReplaced) {
