@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -99,6 +100,16 @@ double loadAverage() {
   return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
+// The bytes of the files in the index folder of `repository`: the index
+// and its write-ahead log.
+qint64 indexFilesSize(const QUrl& repository) {
+  const std::optional<QString> folder = vantry::indexFolder(repository);
+  qint64 bytes = 0;
+  if (!folder) return bytes;
+  for (const QFileInfo& file : QDir(*folder).entryInfoList(QDir::Files)) bytes += file.size();
+  return bytes;
+}
+
 // Indexes the whole history into an empty index; answers the commits added.
 int buildIndex(const std::shared_ptr<vantry::Repository>& repository) {
   CacheHome cache;
@@ -130,7 +141,8 @@ BENCHMARK(SearchIndexBuildGitLog)->Unit(benchmark::kMillisecond);
 // far it rose over the set before it (rise_mb), and the set once the pass
 // is over (held_mb), with its part not backed by a file (held_anon_mb: what
 // the pack's mapped pages leave), the process's processor time during the
-// pass (cpu_s) and the load average as the run ends (load). Beside it, git
+// pass (cpu_s), the size of the index's files once written (index_mb) and
+// the load average as the run ends (load). Beside it, git
 // listing the files each commit changed, with its own peak, processor time
 // and load.
 void SearchIndexFirstPass(benchmark::State& state) {
@@ -141,6 +153,7 @@ void SearchIndexFirstPass(benchmark::State& state) {
   long heldKiB = 0;
   long heldAnonKiB = 0;
   double processor = 0;
+  qint64 indexBytes = 0;
   for (auto _ : state) {
     CacheHome cache;
     std::string error;
@@ -165,6 +178,7 @@ void SearchIndexFirstPass(benchmark::State& state) {
     riseKiB = std::max(riseKiB, vantry::bench::peakMemoryKiB() - before);
     heldKiB = std::max(heldKiB, statusKiB("VmRSS"));
     heldAnonKiB = std::max(heldAnonKiB, statusKiB("RssAnon"));
+    indexBytes = indexFilesSize(controller->repository()->url());
   }
   state.counters["commits"] = double(added);
   state.counters["peak_mb"] = double(peakKiB) / 1024;
@@ -172,6 +186,7 @@ void SearchIndexFirstPass(benchmark::State& state) {
   state.counters["held_mb"] = double(heldKiB) / 1024;
   state.counters["held_anon_mb"] = double(heldAnonKiB) / 1024;
   state.counters["cpu_s"] = processor / double(state.iterations());
+  state.counters["index_mb"] = double(indexBytes) / (1024 * 1024);
   state.counters["load"] = loadAverage();
 }
 BENCHMARK(SearchIndexFirstPass)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -226,20 +241,28 @@ void SearchIndexReopenGitLog(benchmark::State& state) {
 }
 BENCHMARK(SearchIndexReopenGitLog)->Unit(benchmark::kMillisecond);
 
-// A number inside some of the generated messages ("change N").
-const QString kWord = QStringLiteral("777");
+// What a user searches for: a number inside some of the generated
+// messages ("change N"), then terms of a real history's messages: a common
+// word, a rarer one, one with a sign, two words, and one of two letters,
+// which the index cannot look up and reads every text for.
+const QStringList kWords = {QStringLiteral("777"),          QStringLiteral("fix"),
+                            QStringLiteral("segfault"),     QStringLiteral("commit-graph"),
+                            QStringLiteral("merge remote"), QStringLiteral("ab")};
 
 // A user's search, from the text given to the search a repository
 // window's field drives (the search manager's, over the repository's
 // controller) until its last results are published: the commits whose
 // messages match, as many as a search gathers, and the files whose names
-// match, for the history and the field's menu. Each search follows a
+// match, for the history and the field's menu, for the term of kWords the
+// argument names. Each search follows a
 // cleared field, so that it is a new one. The text is no revision: the
 // lookup that runs beside finds nothing and publishes nothing. The index,
 // files too, holds the whole history first. Counters: when each list was
 // published, and their sizes.
 void SearchQuery(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
+  const QString word = kWords[state.range(0)];
+  state.SetLabel(word.toStdString());
   CacheHome cache;
   std::string error;
   const std::shared_ptr<vantry::RepositoryController> controller = openController(error);
@@ -262,7 +285,7 @@ void SearchQuery(benchmark::State& state) {
   const vantry::Fetcher& files = *owner->searcher()->fileFetcher();
   // Lists of the text searched for, once its fetcher is over: the lookup
   // republishes the commits of the search before as it starts.
-  const QString query = vantry::translatedQuery(kWord);
+  const QString query = vantry::translatedQuery(word);
   std::optional<Clock::time_point> commitsPublished;
   std::optional<Clock::time_point> filesPublished;
   qsizetype commitCount = 0;
@@ -287,7 +310,7 @@ void SearchQuery(benchmark::State& state) {
     commitsPublished.reset();
     filesPublished.reset();
     const Clock::time_point start = Clock::now();
-    owner->search(kWord);
+    owner->search(word);
     while (!commitsPublished || !filesPublished)
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const auto since = [&](Clock::time_point moment) {
@@ -303,16 +326,27 @@ void SearchQuery(benchmark::State& state) {
   state.counters["commits_ms"] = 1000 * commitsSeconds / iterations;
   state.counters["files_ms"] = 1000 * filesSeconds / iterations;
 }
-BENCHMARK(SearchQuery)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchQuery)
+    ->ArgName("term")
+    ->DenseRange(0, int(kWords.size()) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
+// Each word of the term a line of the message holds, in any case.
 void SearchQueryGitLogGrep(benchmark::State& state) {
+  const QString word = kWords[state.range(0)];
+  state.SetLabel(word.toStdString());
+  QStringList arguments = {QStringLiteral("log"),         QStringLiteral("--all"),
+                           QStringLiteral("-i"),          QStringLiteral("--fixed-strings"),
+                           QStringLiteral("--all-match"), QStringLiteral("--oneline")};
+  for (const QString& part : word.split(QLatin1Char(' '))) arguments.append(QStringLiteral("--grep=") + part);
   qsizetype lines = 0;
-  for (auto _ : state)
-    lines = runGit({QStringLiteral("log"), QStringLiteral("--all"), QStringLiteral("-i"),
-                    QStringLiteral("--grep=") + kWord, QStringLiteral("--oneline")})
-                .count(QLatin1Char('\n'));
+  for (auto _ : state) lines = runGit(arguments).count(QLatin1Char('\n'));
   state.counters["results"] = double(lines);
 }
-BENCHMARK(SearchQueryGitLogGrep)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchQueryGitLogGrep)
+    ->ArgName("term")
+    ->DenseRange(0, int(kWords.size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
