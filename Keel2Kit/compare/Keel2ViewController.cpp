@@ -91,8 +91,8 @@ void Keel2ViewController::addCommands() {
   };
   for (const auto& [name, action] : chooses) {
     add(
-        name, [this, action = action](const platform::ui::Command&) { choose(action); },
-        [this, action = action](const platform::ui::Command&, platform::ui::CommandItemState& state) {
+        name, [this, action](const platform::ui::Command&) { choose(action); },
+        [this, action](const platform::ui::Command&, platform::ui::CommandItemState& state) {
           state.enabled = validateChooseAction(action);
         });
   }

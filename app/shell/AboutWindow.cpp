@@ -86,7 +86,7 @@ QWidget* AboutWindow::makeDetails() {
     auto* button = new QPushButton(title, details);
     button->setObjectName(QStringLiteral("About-") + resource);
     button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, [this, resource = resource] { openDocument(resource); });
+    connect(button, &QPushButton::clicked, this, [this, resource] { openDocument(resource); });
     buttons->addWidget(button);
   }
   buttons->addStretch(1);
