@@ -7,7 +7,11 @@
 // held at one moment (resident sets added up), with `app_mb` and
 // `services_mb` its two parts at that moment, the latter also by process
 // name (`chromawell_mb`: the highlighting service with its lexer workers,
-// `pathwarden_mb`: the file-status service); `tree_pss_mb`, the same in
+// `pathwarden_mb`: the file-status service), and their anonymous parts
+// (`app_anon_mb`, `services_anon_mb`: heaps, stacks and the pages a forked
+// worker was given; the rest of a resident set is pages of files, the
+// libraries above all, which each process mapping them counts again);
+// `tree_pss_mb`, the same in
 // proportional sets (shared pages counted once in all), with its parts
 // `app_pss_mb` and `services_pss_mb`; `peaks_sum_mb`, the
 // peaks of this process and of each service added up although they came at
@@ -87,6 +91,8 @@ void setTreeCounters(benchmark::State& state, const TreeMemorySampler::Peak& pea
   state.counters["tree_mb"] = peak.treeRssMiB;
   state.counters["app_mb"] = peak.rootRssMiB;
   state.counters["services_mb"] = peak.belowRssMiB;
+  state.counters["app_anon_mb"] = peak.rootAnonMiB;
+  state.counters["services_anon_mb"] = peak.belowAnonMiB;
   for (const auto& [name, mib] : peak.belowRssMiBByName) state.counters[name + "_mb"] = mib;
   state.counters["tree_pss_mb"] = peak.treePssMiB;
   state.counters["app_pss_mb"] = peak.rootPssMiB;

@@ -19,6 +19,7 @@ constexpr auto kInterval = std::chrono::milliseconds(5);
 struct Sizes {
   long rssKiB = 0;
   long pssKiB = 0;
+  long anonKiB = 0;
 };
 
 Sizes sizesOf(pid_t pid) {
@@ -27,6 +28,7 @@ Sizes sizesOf(pid_t pid) {
   for (std::string line; std::getline(rollup, line);) {
     if (line.rfind("Rss:", 0) == 0) sizes.rssKiB = std::atol(line.c_str() + 4);
     if (line.rfind("Pss:", 0) == 0) sizes.pssKiB = std::atol(line.c_str() + 4);
+    if (line.rfind("Anonymous:", 0) == 0) sizes.anonKiB = std::atol(line.c_str() + 10);
   }
   return sizes;
 }
@@ -95,6 +97,7 @@ TreeMemorySampler::TreeMemorySampler(pid_t root) : m_root(root) {
         const Sizes sizes = sizesOf(pid);
         rest.rssKiB += sizes.rssKiB;
         rest.pssKiB += sizes.pssKiB;
+        rest.anonKiB += sizes.anonKiB;
         byName[nameOf(pid)] += sizes.rssKiB;
       }
       const double treeRss = double(top.rssKiB + rest.rssKiB) / 1024.0;
@@ -102,6 +105,8 @@ TreeMemorySampler::TreeMemorySampler(pid_t root) : m_root(root) {
         m_peak.treeRssMiB = treeRss;
         m_peak.rootRssMiB = double(top.rssKiB) / 1024.0;
         m_peak.belowRssMiB = double(rest.rssKiB) / 1024.0;
+        m_peak.rootAnonMiB = double(top.anonKiB) / 1024.0;
+        m_peak.belowAnonMiB = double(rest.anonKiB) / 1024.0;
         m_peak.belowRssMiBByName.clear();
         for (const auto& [name, kiB] : byName) m_peak.belowRssMiBByName[name] = double(kiB) / 1024.0;
       }

@@ -16,17 +16,22 @@ namespace vantry::bench {
 // taken apart (VmHWM) add up moments that never met, and count the shared
 // libraries once in each. Resident sets (Rss) and proportional sets (Pss:
 // a page shared by n processes counts 1/n in each) are both read from
-// /proc/<pid>/smaps_rollup. A child caught between a spawn's clone and its
+// /proc/<pid>/smaps_rollup, and with the resident peak its anonymous part
+// (heaps, stacks, copied pages: each process's own), the rest being pages
+// of files (libraries, fonts) that every process mapping them counts again
+// in its resident set. A child caught between a spawn's clone and its
 // exec still runs in its parent's memory and is left out.
 class TreeMemorySampler {
  public:
   struct Peak {
-    double treeRssMiB = 0;   // the largest sum of resident sets seen at one moment
-    double rootRssMiB = 0;   // the root's part of it
-    double belowRssMiB = 0;  // the processes' below it, at that moment
-    double treePssMiB = 0;   // the largest sum of proportional sets seen at one moment
-    double rootPssMiB = 0;   // the root's part of it
-    double belowPssMiB = 0;  // the processes' below it, at that moment
+    double treeRssMiB = 0;    // the largest sum of resident sets seen at one moment
+    double rootRssMiB = 0;    // the root's part of it
+    double belowRssMiB = 0;   // the processes' below it, at that moment
+    double rootAnonMiB = 0;   // the anonymous part of the root's resident set at that moment
+    double belowAnonMiB = 0;  // the same of the processes below it
+    double treePssMiB = 0;    // the largest sum of proportional sets seen at one moment
+    double rootPssMiB = 0;    // the root's part of it
+    double belowPssMiB = 0;   // the processes' below it, at that moment
     // The processes below the root at the resident peak, by name (a
     // service and the workers it forked share one), their resident sets
     // added up.
