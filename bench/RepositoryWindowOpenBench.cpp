@@ -105,6 +105,12 @@ class RowPaintProbe : public QObject {
   double m_firstCommitThreadSeconds = 0;
 };
 
+// A connection to locals of the function that holds it.
+struct ScopedConnection {
+  QMetaObject::Connection connection;
+  ~ScopedConnection() { QObject::disconnect(connection); }
+};
+
 struct Opened {
   VantryRepoDocument* document = nullptr;
   double firstRowSeconds = 0;
@@ -117,6 +123,10 @@ struct Opened {
   // which the load of other processes does not lengthen as it does the
   // time on the clock.
   double mainThreadSeconds = 0;
+  // The main thread's CPU time the list took over the first rows that came:
+  // from their announcement to the end of its handling, the views of the
+  // rows on screen made.
+  double rowsTakenThreadSeconds = 0;
   int rows = 0;
 };
 
@@ -140,6 +150,16 @@ std::optional<Opened> openWindow(const QString& folder) {
       !bench::pumpMainUntil([&] { return (list = window->commitListViewController()) != nullptr; }))
     return std::nullopt;
   RowPaintProbe probe(*list);
+  // Connected after the table's own handling, so heard once it is done.
+  std::optional<double> announced;
+  double taken = 0;
+  const ScopedConnection announcing{
+      QObject::connect(list->model(), &QAbstractItemModel::rowsAboutToBeInserted, [&] {
+        if (!announced) announced = threadSeconds();
+      })};
+  const ScopedConnection inserted{QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&] {
+    if (announced && taken == 0) taken = threadSeconds() - *announced;
+  })};
   if (!bench::pumpMainUntil([&] { return probe.firstCommitPaint().has_value(); })) return std::nullopt;
   const auto since = [&](Clock::time_point moment) {
     return std::chrono::duration<double>(moment - start).count();
@@ -152,6 +172,7 @@ std::optional<Opened> openWindow(const QString& folder) {
                 since(commit),
                 since(commitRows.value_or(commit)),
                 probe.firstCommitThreadSeconds() - startThreadSeconds,
+                taken,
                 list->model()->rowCount()};
 }
 
@@ -169,6 +190,7 @@ void RepositoryWindowOpen(benchmark::State& state) {
   double firstRow = 0;
   double commitRows = 0;
   double mainThread = 0;
+  double rowsTaken = 0;
   for (auto _ : state) {
     const std::optional<Opened> opened = openWindow(folder);
     if (!opened) return state.SkipWithError("the repository window did not show its rows");
@@ -176,6 +198,7 @@ void RepositoryWindowOpen(benchmark::State& state) {
     firstRow += opened->firstRowSeconds;
     commitRows += opened->commitRowsSeconds;
     mainThread += opened->mainThreadSeconds;
+    rowsTaken += opened->rowsTakenThreadSeconds;
     rows = opened->rows;
     opened->document->close();
     bench::deleteClosedWindows();
@@ -187,6 +210,8 @@ void RepositoryWindowOpen(benchmark::State& state) {
   state.counters["rows_counted_ms"] = 1000 * commitRows / double(state.iterations());
   // The main thread's CPU from the open to the first painted commit.
   state.counters["main_thread_cpu_ms"] = 1000 * mainThread / double(state.iterations());
+  // Of which the list taking in its first rows.
+  state.counters["rows_taken_cpu_ms"] = 1000 * rowsTaken / double(state.iterations());
 }
 BENCHMARK(RepositoryWindowOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
