@@ -41,10 +41,19 @@
 #include <chrono>
 #include <optional>
 
+#include <time.h>
+
 namespace {
 
 using namespace vantry;
 using Clock = std::chrono::steady_clock;
+
+// The CPU time the calling thread has used, in seconds.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 // The moments the history list is first painted with any row in it (the
 // Workspace row and the spinner row count too) and first painted showing a
@@ -60,6 +69,8 @@ class RowPaintProbe : public QObject {
 
   std::optional<Clock::time_point> firstRowPaint() const { return m_firstRowPaint; }
   std::optional<Clock::time_point> firstCommitPaint() const { return m_firstCommitPaint; }
+  // The main thread's CPU time at that moment.
+  double firstCommitThreadSeconds() const { return m_firstCommitThreadSeconds; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -67,8 +78,10 @@ class RowPaintProbe : public QObject {
     QWidget* viewport = m_list.tableView()->viewport();
     if (!m_firstRowPaint && watched == viewport && m_list.model()->rowCount() > 0)
       m_firstRowPaint = Clock::now();
-    if (!m_firstCommitPaint && drawsCommit(static_cast<QWidget*>(watched), viewport))
+    if (!m_firstCommitPaint && drawsCommit(static_cast<QWidget*>(watched), viewport)) {
       m_firstCommitPaint = Clock::now();
+      m_firstCommitThreadSeconds = threadSeconds();
+    }
     return false;
   }
 
@@ -89,6 +102,13 @@ class RowPaintProbe : public QObject {
   CommitListViewController& m_list;
   std::optional<Clock::time_point> m_firstRowPaint;
   std::optional<Clock::time_point> m_firstCommitPaint;
+  double m_firstCommitThreadSeconds = 0;
+};
+
+// A connection to locals of the function that holds it.
+struct ScopedConnection {
+  QMetaObject::Connection connection;
+  ~ScopedConnection() { QObject::disconnect(connection); }
 };
 
 struct Opened {
@@ -96,8 +116,17 @@ struct Opened {
   double firstRowSeconds = 0;
   double firstCommitSeconds = 0;
   // The history's first rows counted on the main thread: the open's part
-  // before the rows are laid out and drawn.
+  // before the rows are drawn (the list hears the count first, and has made
+  // the views of the rows on screen by then).
   double commitRowsSeconds = 0;
+  // The main thread's CPU time from the open to the first painted commit,
+  // which the load of other processes does not lengthen as it does the
+  // time on the clock.
+  double mainThreadSeconds = 0;
+  // The main thread's CPU time the list took over the first rows that came:
+  // from their announcement to the end of its handling, the views of the
+  // rows on screen made.
+  double rowsTakenThreadSeconds = 0;
   int rows = 0;
 };
 
@@ -105,6 +134,7 @@ struct Opened {
 // commit row; none when the window did not come up.
 std::optional<Opened> openWindow(const QString& folder) {
   const Clock::time_point start = Clock::now();
+  const double startThreadSeconds = threadSeconds();
   VantryRepoDocument* document = bench::openRepositoryFolder(folder);
   if (!document) return std::nullopt;
   // The count is sent on the main thread as the rows come.
@@ -120,6 +150,16 @@ std::optional<Opened> openWindow(const QString& folder) {
       !bench::pumpMainUntil([&] { return (list = window->commitListViewController()) != nullptr; }))
     return std::nullopt;
   RowPaintProbe probe(*list);
+  // Connected after the table's own handling, so heard once it is done.
+  std::optional<double> announced;
+  double taken = 0;
+  const ScopedConnection announcing{
+      QObject::connect(list->model(), &QAbstractItemModel::rowsAboutToBeInserted, [&] {
+        if (!announced) announced = threadSeconds();
+      })};
+  const ScopedConnection inserted{QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&] {
+    if (announced && taken == 0) taken = threadSeconds() - *announced;
+  })};
   if (!bench::pumpMainUntil([&] { return probe.firstCommitPaint().has_value(); })) return std::nullopt;
   const auto since = [&](Clock::time_point moment) {
     return std::chrono::duration<double>(moment - start).count();
@@ -127,8 +167,13 @@ std::optional<Opened> openWindow(const QString& folder) {
   // The viewport is painted before the rows drawn over it: when its paint
   // was missed, the commit row's stands in.
   const Clock::time_point commit = *probe.firstCommitPaint();
-  return Opened{document, since(probe.firstRowPaint().value_or(commit)), since(commit),
-                since(commitRows.value_or(commit)), list->model()->rowCount()};
+  return Opened{document,
+                since(probe.firstRowPaint().value_or(commit)),
+                since(commit),
+                since(commitRows.value_or(commit)),
+                probe.firstCommitThreadSeconds() - startThreadSeconds,
+                taken,
+                list->model()->rowCount()};
 }
 
 void RepositoryWindowOpen(benchmark::State& state) {
@@ -144,12 +189,16 @@ void RepositoryWindowOpen(benchmark::State& state) {
   int rows = 0;
   double firstRow = 0;
   double commitRows = 0;
+  double mainThread = 0;
+  double rowsTaken = 0;
   for (auto _ : state) {
     const std::optional<Opened> opened = openWindow(folder);
     if (!opened) return state.SkipWithError("the repository window did not show its rows");
     state.SetIterationTime(opened->firstCommitSeconds);
     firstRow += opened->firstRowSeconds;
     commitRows += opened->commitRowsSeconds;
+    mainThread += opened->mainThreadSeconds;
+    rowsTaken += opened->rowsTakenThreadSeconds;
     rows = opened->rows;
     opened->document->close();
     bench::deleteClosedWindows();
@@ -159,6 +208,10 @@ void RepositoryWindowOpen(benchmark::State& state) {
   state.counters["any_row_ms"] = 1000 * firstRow / double(state.iterations());
   // The first commit rows counted on the main thread.
   state.counters["rows_counted_ms"] = 1000 * commitRows / double(state.iterations());
+  // The main thread's CPU from the open to the first painted commit.
+  state.counters["main_thread_cpu_ms"] = 1000 * mainThread / double(state.iterations());
+  // Of which the list taking in its first rows.
+  state.counters["rows_taken_cpu_ms"] = 1000 * rowsTaken / double(state.iterations());
 }
 BENCHMARK(RepositoryWindowOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

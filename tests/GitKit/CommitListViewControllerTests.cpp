@@ -18,7 +18,6 @@
 #include "GitKit/historyview/list/CommitListViewControllerDelegate.h"
 #include "GitKit/historyview/list/CompareTwoCommitsTip.h"
 #include "GitKit/historyview/rows/CommitCellView.h"
-#include "GitKit/historyview/rows/CommitRowView.h"
 #include "GitKit/historyview/rows/CommitView.h"
 #include "GitKit/historyview/rows/CommitViewModel.h"
 #include "platform/AttributedString.h"
@@ -500,9 +499,8 @@ TEST_F(CommitListViewControllerTest, TheGraphOfManyBranchesLeavesTheMessagesThei
     }
     int checked = 0;
     for (QWidget* view : table()->rowViews()) {
-      const auto* row = dynamic_cast<CommitRowView*>(view);
-      if (!row || row->isHidden()) continue;
-      const CommitCellView* cell = row->cellView();
+      const auto* cell = dynamic_cast<CommitCellView*>(view);
+      if (!cell || cell->isHidden()) continue;
       ASSERT_NE(cell->commitView(), nullptr);
       const int bound = int(cell->width() * CommitCellView::kMaximumGraphShare);
       EXPECT_LE(cell->tracksStrip()->geometry().width(), bound);
@@ -572,8 +570,8 @@ TEST_F(CommitListViewControllerTest, AGrowingSearchFillsOnlyRowsWhoseCommitChang
   ASSERT_NO_FATAL_FAILURE(startSearch());
   CommitListModel* model = controller->model();
   const auto shown = [&](int row) -> std::shared_ptr<CommitRowItem> {
-    auto* view = dynamic_cast<CommitRowView*>(table()->rowView(row, false));
-    return view ? view->cellView()->commitRowItem() : nullptr;
+    auto* view = dynamic_cast<CommitCellView*>(table()->rowView(row, false));
+    return view ? view->commitRowItem() : nullptr;
   };
 
   struct Step {
@@ -863,10 +861,10 @@ TEST_F(CommitListViewControllerTest, ClicksSelectOneCommitAndCtrlClickAddsTheSec
   QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rowCentre(3));
   EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(3)});
   // A click on a row's text reaches the list through the row's views.
-  auto* fourth = dynamic_cast<CommitRowView*>(table()->rowView(4, false));
+  auto* fourth = dynamic_cast<CommitCellView*>(table()->rowView(4, false));
   ASSERT_NE(fourth, nullptr);
-  ASSERT_NE(fourth->cellView()->commitView(), nullptr);
-  CommitView* commit = fourth->cellView()->commitView();
+  ASSERT_NE(fourth->commitView(), nullptr);
+  CommitView* commit = fourth->commitView();
   EXPECT_FALSE(commit->subjectToolTip().isEmpty());
   const QRect subject = commit->subjectRect();
   ASSERT_FALSE(subject.isEmpty());
@@ -885,12 +883,12 @@ TEST_F(CommitListViewControllerTest, ClicksSelectOneCommitAndCtrlClickAddsTheSec
   // The selected row of the focused list in the active window is highlighted.
   table()->setFocus();
   ASSERT_TRUE(pumpMainUntil([&] {
-    auto* row = dynamic_cast<CommitRowView*>(table()->rowView(2, false));
-    return row && row->cellView()->model()->isHighlighted();
+    auto* row = dynamic_cast<CommitCellView*>(table()->rowView(2, false));
+    return row && row->model()->isHighlighted();
   }));
-  auto* other = dynamic_cast<CommitRowView*>(table()->rowView(1, false));
+  auto* other = dynamic_cast<CommitCellView*>(table()->rowView(1, false));
   ASSERT_NE(other, nullptr);
-  EXPECT_FALSE(other->cellView()->model()->isHighlighted());
+  EXPECT_FALSE(other->model()->isHighlighted());
 
   // Double-clicking a commit names it; a right click outside the selection
   // concerns the clicked commit only and anchors at its row.
@@ -909,14 +907,14 @@ TEST_F(CommitListViewControllerTest, ClicksSelectOneCommitAndCtrlClickAddsTheSec
 TEST_F(CommitListViewControllerTest, RowsShowTheirCommitsAndEmptyOwnersClearTheSelection) {
   open(20, 20, 1);
   show();
-  auto* row = dynamic_cast<CommitRowView*>(table()->rowView(1, false));
+  auto* row = dynamic_cast<CommitCellView*>(table()->rowView(1, false));
   ASSERT_NE(row, nullptr);
   const std::shared_ptr<CommitRowItem> item = controller->model()->rowItem(1);
-  EXPECT_EQ(row->cellView()->commitRowItem(), item);
-  EXPECT_EQ(row->cellView()->model()->commit()->oid(), item->oid());
-  EXPECT_EQ(row->cellView()->tracksStrip()->commitRowItem(), item);
-  EXPECT_NE(row->cellView()->avatar()->info(), nullptr);
-  EXPECT_FALSE(row->cellView()->showsCommitAMark());
+  EXPECT_EQ(row->commitRowItem(), item);
+  EXPECT_EQ(row->model()->commit()->oid(), item->oid());
+  EXPECT_EQ(row->tracksStrip()->commitRowItem(), item);
+  EXPECT_NE(row->avatar()->info(), nullptr);
+  EXPECT_FALSE(row->showsCommitAMark());
   EXPECT_EQ(controller->model()->data(controller->model()->index(1, 0), Qt::SizeHintRole).toSize().height(),
             CommitListModel::kRowHeight);
   EXPECT_EQ(controller->model()->data(controller->model()->index(0, 0), Qt::SizeHintRole).toSize().height(),
@@ -1037,8 +1035,8 @@ TEST_F(CommitListViewControllerTest, TheRowsOnScreenAskForTheirAvatarsOnce) {
   };
   std::vector<Asked> asked;
   for (QWidget* view : table()->rowViews())
-    if (auto* row = dynamic_cast<CommitRowView*>(view))
-      asked.push_back({row->cellView(), commitOf(*row->cellView()), row->cellView()->avatar()->info()});
+    if (auto* row = dynamic_cast<CommitCellView*>(view))
+      asked.push_back({row, commitOf(*row), row->avatar()->info()});
   ASSERT_GE(asked.size(), 5u);
 
   struct Case {

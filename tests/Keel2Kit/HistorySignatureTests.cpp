@@ -6,7 +6,6 @@
 #include "GitKit/historyview/list/CommitListTableView.h"
 #include "GitKit/historyview/list/CommitListViewController.h"
 #include "GitKit/historyview/rows/CommitCellView.h"
-#include "GitKit/historyview/rows/CommitRowView.h"
 #include "GitKit/historyview/rows/CommitView.h"
 #include "GitKit/historyview/signatures/CodeSignatureButton.h"
 #include "GitKit/historyview/signatures/CodeSignatureView.h"
@@ -101,8 +100,8 @@ class HistorySignatures : public test::RepositoryWindowFixture {
     return -1;
   }
   CommitView* commitView(const QString& sha) const {
-    auto* row = dynamic_cast<CommitRowView*>(list->tableView()->rowView(rowOf(sha), false));
-    return row ? row->cellView()->commitView() : nullptr;
+    auto* row = dynamic_cast<CommitCellView*>(list->tableView()->rowView(rowOf(sha), false));
+    return row ? row->commitView() : nullptr;
   }
   // The glyph of the row showing `sha`, as the row has it now.
   CodeSignatureButton* glyph(const QString& sha) const {

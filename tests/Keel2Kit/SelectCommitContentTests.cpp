@@ -8,7 +8,6 @@
 #include "GitKit/historyview/list/CommitListTableView.h"
 #include "GitKit/historyview/list/CommitListViewController.h"
 #include "GitKit/historyview/rows/CommitCellView.h"
-#include "GitKit/historyview/rows/CommitRowView.h"
 #include "GitKit/historyview/rows/CommitView.h"
 #include "GitKit/search/SearchField.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
@@ -142,8 +141,7 @@ TEST_F(SelectCommitContent, TheDocumentsCommitShowsTheMarkInTheAvatarsPlace) {
   document->setSelectedChangesets({commitChangeset(third)});
   showSheet();
   const auto cellOf = [&](const QString& sha) -> CommitCellView* {
-    auto* row = dynamic_cast<CommitRowView*>(list->tableView()->rowView(rowOf(sha), false));
-    return row ? row->cellView() : nullptr;
+    return dynamic_cast<CommitCellView*>(list->tableView()->rowView(rowOf(sha), false));
   };
   ASSERT_TRUE(pumpMainUntil([&] {
     CommitCellView* marked = cellOf(third);

@@ -3,7 +3,6 @@
 #include "GitCore/history/CommitRowItem.h"
 #include "GitKit/historyview/list/CommitListModel.h"
 #include "GitKit/historyview/rows/CommitCellView.h"
-#include "GitKit/historyview/rows/CommitRowView.h"
 #include "platform/ui/controls/FocusFrame.h"
 
 #include <QDrag>
@@ -126,7 +125,7 @@ QWidget* CommitListTableView::rowView(int row, bool makeIfNecessary) {
   if (QWidget* view = m_rowViews.value(row)) return view;
   if (!makeIfNecessary || !m_source || !model() || row < 0 || row >= model()->rowCount()) return nullptr;
   if (!isRowInSight(row)) return nullptr;
-  CommitRowView* reusable = takeReusable(row);
+  CommitCellView* reusable = takeReusable(row);
   QWidget* view = m_source->viewForRow(row, reusable);
   if (view != reusable) m_reusable.append(reusable);
   if (!view) return nullptr;
@@ -135,24 +134,24 @@ QWidget* CommitListTableView::rowView(int row, bool makeIfNecessary) {
   const QRect rect = visualRect(model()->index(row, 0));
   view->setGeometry(0, rect.top(), viewport()->width(), rect.height());
   view->show();
-  if (auto* commitRow = dynamic_cast<CommitRowView*>(view))
+  if (auto* commitRow = dynamic_cast<CommitCellView*>(view))
     commitRow->setSelected(selectionModel() && selectionModel()->isRowSelected(row, {}));
   m_source->didAddRowView(view, row);
   return view;
 }
 
-CommitRowView* CommitListTableView::takeReusable(int row) {
+CommitCellView* CommitListTableView::takeReusable(int row) {
   // Rows laid out anew (the list shown again, a change of the work tree's
   // status) take views in another order than they gave them back.
   const CommitListModel* list = listModel();
   const std::shared_ptr<CommitRowItem> item = list ? list->rowItem(row) : nullptr;
   if (item && item->commit()) {
     for (qsizetype i = m_reusable.size() - 1; i >= 0; --i) {
-      const std::shared_ptr<CommitRowItem>& shown = m_reusable[i]->cellView()->commitRowItem();
+      const std::shared_ptr<CommitRowItem>& shown = m_reusable[i]->commitRowItem();
       if (shown && shown->commit() && shown->oid() == item->oid()) return m_reusable.takeAt(i);
     }
   }
-  return m_reusable.isEmpty() ? new CommitRowView(viewport()) : m_reusable.takeLast();
+  return m_reusable.isEmpty() ? new CommitCellView(viewport()) : m_reusable.takeLast();
 }
 
 void CommitListTableView::layoutRowViews() {
@@ -171,7 +170,7 @@ void CommitListTableView::layoutRowViews() {
       rowView(row, true);
     }
   }
-  for (CommitRowView* view : std::as_const(m_reusable)) view->hide();
+  for (CommitCellView* view : std::as_const(m_reusable)) view->hide();
 }
 
 void CommitListTableView::reloadRowViews(const QList<int>& rows) {
@@ -204,16 +203,16 @@ void CommitListTableView::recycleAll() {
 void CommitListTableView::recycle(int row, bool hides) {
   QWidget* view = m_rowViews.take(row);
   if (!view) return;
-  auto* commitRow = dynamic_cast<CommitRowView*>(view);
+  auto* commitRow = dynamic_cast<CommitCellView*>(view);
   if (hides || !commitRow) view->hide();
   if (commitRow) m_reusable.append(commitRow);
 }
 
 void CommitListTableView::updateRowSelection() {
   for (auto it = m_rowViews.begin(); it != m_rowViews.end(); ++it) {
-    if (auto* commitRow = dynamic_cast<CommitRowView*>(it.value())) {
+    if (auto* commitRow = dynamic_cast<CommitCellView*>(it.value())) {
       commitRow->setSelected(selectionModel() && selectionModel()->isRowSelected(it.key(), {}));
-      commitRow->cellView()->scheduleHighlightUpdate();
+      commitRow->scheduleHighlightUpdate();
     }
   }
 }
@@ -283,7 +282,7 @@ void CommitListTableView::mousePressEvent(QMouseEvent* event) {
   int commitRows = 0;
   QWidget* commitRowView = nullptr;
   for (const int row : rows) {
-    if (auto* view = dynamic_cast<CommitRowView*>(rowView(row, true))) {
+    if (auto* view = dynamic_cast<CommitCellView*>(rowView(row, true))) {
       ++commitRows;
       commitRowView = view;
     }

@@ -9,7 +9,7 @@
 namespace vantry {
 
 class CommitListModel;
-class CommitRowView;
+class CommitCellView;
 
 // The history list's table: one column, rows of the list's own heights,
 // the views of the rows on screen only (made by its source, commit rows
@@ -28,7 +28,7 @@ class CommitListTableView : public OverscrollTreeView {
     // The view of a row coming on screen: a header row's own view, the
     // spinner, or `reusable` (a commit row view of the table's, perhaps
     // shown before for another row) filled for the row.
-    virtual QWidget* viewForRow(int row, CommitRowView* reusable) = 0;
+    virtual QWidget* viewForRow(int row, CommitCellView* reusable) = 0;
     virtual void didAddRowView(QWidget* view, int row) = 0;
     // What each row carries when dragged; rows without text are not.
     virtual std::optional<QString> pasteboardString(int row) const = 0;
@@ -99,7 +99,7 @@ class CommitListTableView : public OverscrollTreeView {
   bool isRowInSight(int row) const;
   // A reusable view for `row`: the one that showed the row's commit when
   // there is one, so that filling it again changes nothing.
-  CommitRowView* takeReusable(int row);
+  CommitCellView* takeReusable(int row);
   void scheduleRowViewLayout();
   void recycleAll();
   void recycle(int row, bool hides = true);
@@ -111,7 +111,7 @@ class CommitListTableView : public OverscrollTreeView {
   bool m_layoutScheduled = false;
   bool m_scrolling = false;
   QHash<int, QWidget*> m_rowViews;
-  QList<CommitRowView*> m_reusable;
+  QList<CommitCellView*> m_reusable;
 };
 
 }  // namespace vantry

@@ -17,7 +17,6 @@
 #include "GitKit/historyview/list/CompareTwoCommitsTip.h"
 #include "GitKit/historyview/rows/CommitCellView.h"
 #include "GitKit/historyview/rows/CommitRowAccessibleName.h"
-#include "GitKit/historyview/rows/CommitRowView.h"
 #include "platform/AttributedString.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Throttle.h"
@@ -228,7 +227,7 @@ void CommitListViewController::viewDidAppear() {
   QTimer::singleShot(0, this, [this] {
     if (!m_tableView) return;
     for (QWidget* view : m_tableView->rowViews())
-      if (auto* row = dynamic_cast<CommitRowView*>(view)) row->cellView()->updateImageView(std::nullopt);
+      if (auto* row = dynamic_cast<CommitCellView*>(view)) row->updateImageView(std::nullopt);
   });
 }
 
@@ -290,9 +289,9 @@ QList<int> CommitListViewController::rowsShowingOtherCommits() const {
   QList<int> rows;
   const CommitListRows rules = m_model->rows();
   for (const int row : m_tableView->preparedRows()) {
-    const auto* view = dynamic_cast<CommitRowView*>(m_tableView->rowView(row, false));
+    const auto* view = dynamic_cast<CommitCellView*>(m_tableView->rowView(row, false));
     if (!view) continue;
-    const std::shared_ptr<CommitRowItem>& shown = view->cellView()->commitRowItem();
+    const std::shared_ptr<CommitRowItem>& shown = view->commitRowItem();
     const std::optional<Changeset> listed = rules.changeset(row);
     if (!shown || !shown->commit() || !listed || !listed->isCommitOrStash() ||
         listed->commit()->oid() != shown->oid())
@@ -529,7 +528,7 @@ void CommitListViewController::updateTrackLineWidth() {
   if (!m_tableView) return;
   QList<CommitTracksStrip*> strips;
   for (QWidget* view : m_tableView->rowViews())
-    if (auto* row = dynamic_cast<CommitRowView*>(view)) strips.append(row->cellView()->tracksStrip());
+    if (auto* row = dynamic_cast<CommitCellView*>(view)) strips.append(row->tracksStrip());
   CommitTracksStrip::updateTrackLineWidth(changesetContext(), strips);
 }
 
@@ -553,21 +552,20 @@ QWidget* CommitListViewController::spinnerView() {
   return m_spinner;
 }
 
-QWidget* CommitListViewController::viewForRow(int row, CommitRowView* reusable) {
+QWidget* CommitListViewController::viewForRow(int row, CommitCellView* reusable) {
   if (m_model->isHeaderRow(row)) return m_headerDelegate ? m_headerDelegate->viewForHeaderRow(row) : nullptr;
   if (m_model->isSpinnerRow(row)) return spinnerView();
-  CommitCellView* cell = reusable->cellView();
-  cell->setRepositoryController(repositoryController());
-  cell->setCommitRowItem(m_model->rowItem(row));
+  reusable->setRepositoryController(repositoryController());
+  reusable->setCommitRowItem(m_model->rowItem(row));
   // Rows scrolled into view need their avatars as much as the first ones.
-  cell->updateImageView(std::nullopt);
+  reusable->updateImageView(std::nullopt);
   return reusable;
 }
 
 void CommitListViewController::didAddRowView(QWidget* view, int) {
-  auto* row = dynamic_cast<CommitRowView*>(view);
+  auto* row = dynamic_cast<CommitCellView*>(view);
   if (!row) return;
-  CommitTracksStrip* strip = row->cellView()->tracksStrip();
+  CommitTracksStrip* strip = row->tracksStrip();
   CommitTracksStrip::updateTrackLineWidth(changesetContext(), {strip});
   // The strips added before have the width so far: only another one (a
   // wider graph, another screen) is taken to them all.

@@ -118,7 +118,7 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
 
   // CommitListTableView::Source: how the table fills, drags and reports its
   // rows.
-  QWidget* viewForRow(int row, CommitRowView* reusable) override;
+  QWidget* viewForRow(int row, CommitCellView* reusable) override;
   void didAddRowView(QWidget* view, int row) override;
   std::optional<QString> pasteboardString(int row) const override;
   void dragWillBegin(const QList<int>& rows) override;

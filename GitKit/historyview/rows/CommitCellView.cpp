@@ -8,7 +8,6 @@
 #include "GitKit/historyview/avatars/AvatarPainting.h"
 #include "GitKit/historyview/avatars/CommitAvatarInfo.h"
 #include "GitKit/historyview/graph/CommitTracksStrip.h"
-#include "GitKit/historyview/rows/CommitRowView.h"
 #include "GitKit/historyview/rows/CommitView.h"
 #include "GitKit/historyview/rows/CommitViewModel.h"
 #include "UtilityKit/KitColors.h"
@@ -171,6 +170,12 @@ void CommitCellView::updateImageView(std::optional<Commit> commit) {
   }
 }
 
+void CommitCellView::setSelected(bool selected) {
+  if (selected == m_selected) return;
+  m_selected = selected;
+  scheduleHighlightUpdate();
+}
+
 void CommitCellView::scheduleHighlightUpdate() {
   QMetaObject::invokeMethod(
       this,
@@ -182,12 +187,10 @@ void CommitCellView::scheduleHighlightUpdate() {
 
 void CommitCellView::updateHighlight() {
   auto* table = enclosingSuperview<QAbstractItemView>(this);
-  auto* row = enclosingSuperview<CommitRowView>(this);
   const QWidget* focus = QApplication::focusWidget();
   const bool focused = table && focus && (focus == table || focus == table->viewport());
-  const bool selected = row && row->isSelected();
-  m_model->setHighlighted(window()->isActiveWindow() && focused && selected);
-  m_tracksStrip->setSelection({selected, m_model->isHighlighted()});
+  m_model->setHighlighted(window()->isActiveWindow() && focused && m_selected);
+  m_tracksStrip->setSelection({m_selected, m_model->isHighlighted()});
 }
 
 }  // namespace vantry

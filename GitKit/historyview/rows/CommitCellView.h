@@ -18,13 +18,16 @@ class CommitView;
 class CommitViewModel;
 class RepositoryController;
 
-// The cell of one history row: the graph strip, the avatar (or the
-// "Commit A" mark) and the commit's two lines. The strip and the avatar are
-// places in the cell's layout that the cell draws itself, answering the
-// avatar's tooltip where it is drawn: a list makes a cell for every row in
-// sight, and a widget for each cost more than the drawing. The list reuses
-// cells for the rows on screen, so a new row only changes the cell's model
-// and its strip. Holds the repository controller weakly. Main thread.
+// The view of one commit row of the history list: the graph strip, the
+// avatar (or the "Commit A" mark) and the commit's two lines. The strip and
+// the avatar are places in the cell's layout that the cell draws itself,
+// answering the avatar's tooltip where it is drawn: a list makes a cell for
+// every row in sight, and a widget for each cost more than the drawing. The
+// list paints the row's selection behind it and reuses cells for the rows on
+// screen, so a new row only changes the cell's model and its strip. Clicks
+// its parts do not take pass on to the list's viewport, its parent, while
+// tooltips and the signature glyph still see the pointer. Holds the
+// repository controller weakly. Main thread.
 class CommitCellView : public QWidget {
  public:
   static constexpr int kAvatarSide = 32;
@@ -54,6 +57,9 @@ class CommitCellView : public QWidget {
   // with the document's first changeset and this is its commit. The picture
   // is asked for once while the row shows the same commit.
   void updateImageView(std::optional<Commit> commit);
+  bool isSelected() const { return m_selected; }
+  // The highlight follows.
+  void setSelected(bool selected);
   // Highlighted while its row is selected in the focused list of the
   // active window; decided a turn of the main queue later, from the state
   // then.
@@ -77,6 +83,7 @@ class CommitCellView : public QWidget {
   AvatarImage* m_avatar;             // a child
   QLabel* m_markView = nullptr;      // made the first time the row marks its commit
   CommitView* m_commitView = nullptr;
+  bool m_selected = false;
 };
 
 }  // namespace vantry

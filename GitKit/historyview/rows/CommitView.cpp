@@ -15,6 +15,7 @@
 #include "platform/ui/appearance/SystemColors.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHelpEvent>
@@ -101,6 +102,22 @@ int textWidth(const QFontMetrics& metrics, const QString& fontKey, const QString
   constexpr qsizetype kMostTexts = 4096;
   if (widths.size() >= kMostTexts) widths.clear();
   return *widths.insert(text, metrics.horizontalAdvance(text));
+}
+
+// The key the widths of `font` at `dpi` are measured under. Spelling it
+// out costs as much as measuring a short text, and every row of a list has
+// the same font: the last one is kept, never destroyed, as a font may not
+// outlive the application. Main thread.
+const QString& textFontKey(const QFont& font, int dpi) {
+  static QFont* const keyedFont = new QFont;
+  static int keyedDpi = 0;
+  static QString key;
+  if (key.isEmpty() || dpi != keyedDpi || font != *keyedFont) {
+    *keyedFont = font;
+    keyedDpi = dpi;
+    key = font.key() + QLatin1Char('@') + QString::number(dpi);
+  }
+  return key;
 }
 
 QString relativeDay(const QDate& day, const QDate& today) {
@@ -244,13 +261,7 @@ void CommitView::reload() {
 void CommitView::updateTextSizes() {
   const QFontMetrics metrics = fontMetrics();
   const int height = metrics.height();
-  // Spelling the font's key out costs as much as measuring a short text.
-  if (m_keyedFont != font() || m_keyedDpi != logicalDpiY() || m_fontKey.isEmpty()) {
-    m_keyedFont = font();
-    m_keyedDpi = logicalDpiY();
-    m_fontKey = m_keyedFont.key() + QLatin1Char('@') + QString::number(m_keyedDpi);
-  }
-  const QString& fontKey = m_fontKey;
+  const QString& fontKey = textFontKey(font(), logicalDpiY());
   // The subject takes whatever room is left: its length does not matter.
   for (TextItem* item : {m_name, m_date}) item->setSize({textWidth(metrics, fontKey, item->text), height});
   m_subject->setSize({0, height});

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QDateTime>
-#include <QFont>
 #include <QPixmap>
 #include <QWidget>
 
@@ -106,11 +105,6 @@ class CommitView : public QWidget {
   TextItem* m_subject;
   TextItem* m_arrow;
   QPixmap m_arrowPixmap;
-  // The key the widths of names and dates are measured under, and what it
-  // was spelt from.
-  QString m_fontKey;
-  QFont m_keyedFont;
-  int m_keyedDpi = 0;
   // No commit yet: neutral bars in place of the texts.
   bool m_redacted = true;
   QHBoxLayout* m_firstLine;
