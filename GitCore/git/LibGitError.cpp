@@ -75,13 +75,18 @@ QString LibGitError::operationName(const std::source_location& where) {
   // GCC writes "std::optional<QString> vantry::Config::string(const
   // QString&) const::<lambda()>": the name ends at the first parenthesis
   // outside template arguments and begins after the last space before it.
+  // Clang writes an anonymous namespace as "(anonymous namespace)", which
+  // is neither.
+  constexpr std::string_view kClangAnonymous = "(anonymous namespace)::";
   const std::string_view signature = where.function_name();
   int depth = 0;
   size_t begin = 0;
   size_t end = signature.size();
   for (size_t i = 0; i < signature.size(); ++i) {
     const char c = signature[i];
-    if (c == '<') {
+    if (depth == 0 && signature.substr(i).starts_with(kClangAnonymous)) {
+      i += kClangAnonymous.size() - 1;
+    } else if (c == '<') {
       ++depth;
     } else if (c == '>') {
       depth = std::max(depth - 1, 0);
@@ -93,7 +98,8 @@ QString LibGitError::operationName(const std::source_location& where) {
     }
   }
   std::string_view name = signature.substr(begin, end - begin);
-  for (std::string_view prefix : {std::string_view("vantry::"), std::string_view("{anonymous}::")}) {
+  for (std::string_view prefix :
+       {std::string_view("vantry::"), std::string_view("{anonymous}::"), kClangAnonymous}) {
     while (name.starts_with(prefix)) name.remove_prefix(prefix.size());
   }
   return name.empty() ? QString::fromUtf8(signature.data(), qsizetype(signature.size()))
