@@ -171,7 +171,8 @@ TEST_F(ReferenceControlTest, SmallRepositoriesLeaveTheirEmptySectionsOut) {
         row("main", "BranchSymbol", "HEAD")}},
       {"HEAD detached with a branch beside it",
        [this] {
-         makeTwoBranches();
+         // On the commit the case above made.
+         git({QStringLiteral("branch"), QStringLiteral("feature")});
          git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
        },
        2,
