@@ -20,7 +20,10 @@ class GitRepositoryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_folder.isValid());
+    // A repository of its own each time, also for a test that sets up
+    // again for each of its cases.
     root = QFileInfo(m_folder.path()).canonicalFilePath() + QStringLiteral("/my r\u00E9po");
+    if (++m_setUps > 1) root += QStringLiteral(" %1").arg(m_setUps);
     ASSERT_TRUE(QDir().mkpath(root));
     git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
   }
@@ -80,6 +83,7 @@ class GitRepositoryFixture : public ::testing::Test {
   QString path(const QString& name) const { return root + QLatin1Char('/') + name; }
 
   QTemporaryDir m_folder;
+  int m_setUps = 0;
   QString root;
   // What git runs with: a test changes it here rather than in this
   // process's environment, which other threads read.

@@ -171,8 +171,7 @@ TEST_F(ReferenceControlTest, SmallRepositoriesLeaveTheirEmptySectionsOut) {
         row("main", "BranchSymbol", "HEAD")}},
       {"HEAD detached with a branch beside it",
        [this] {
-         // On the commit the case above made.
-         git({QStringLiteral("branch"), QStringLiteral("feature")});
+         makeTwoBranches();
          git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
        },
        2,
