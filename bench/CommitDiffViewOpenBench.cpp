@@ -53,6 +53,7 @@ struct CommitOpen {
 CommitOpen openCommitOnce(const bench::LargeCommit& input,
                           std::shared_ptr<RepositoryDocument>* keep = nullptr) {
   bench::RepositoryDiffWindow window(std::make_shared<RepositoryDocument>(), input.repository);
+  if (!window.isOpen()) return CommitOpen{.failed = true};
   auto controller = std::make_shared<CommitDiffTextViewController>();
   window.show(controller);
   RepositoryDocument& document = window.document();

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace vantry::bench {
 
@@ -43,11 +42,9 @@ RepositoryDiffWindow::RepositoryDiffWindow(std::shared_ptr<RepositoryDocument> d
   m_document->setFileUrl(url);
   m_document->setFileType(type);
   m_document->read(url, type);
-  if (!pumpMainUntil([this] { return m_document->repositoryController()->repository() != nullptr; },
-                     std::chrono::minutes(1))) {
-    std::fprintf(stderr, "bench: cannot open the repository %s\n", qPrintable(folder));
-    std::exit(2);
-  }
+  m_open = pumpMainUntil([this] { return m_document->repositoryController()->repository() != nullptr; },
+                         std::chrono::minutes(1));
+  if (!m_open) std::fprintf(stderr, "bench: cannot open the repository %s\n", qPrintable(folder));
   m_window.resize(kSize);
 }
 

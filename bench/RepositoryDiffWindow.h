@@ -37,8 +37,8 @@ class RepositoryDiffWindow {
  public:
   static constexpr QSize kSize{1000, 800};
 
-  // Opens `document` on `folder` and waits until its repository is open;
-  // ends the program when it does not open.
+  // Opens `document` on `folder` and waits until its repository is open,
+  // a minute at most: see isOpen().
   RepositoryDiffWindow(std::shared_ptr<RepositoryDocument> document, const QString& folder);
   RepositoryDiffWindow(const RepositoryDiffWindow&) = delete;
   RepositoryDiffWindow& operator=(const RepositoryDiffWindow&) = delete;
@@ -50,6 +50,9 @@ class RepositoryDiffWindow {
   // the window, as the application shows the working copy's changes.
   void show(std::shared_ptr<DiffTextContainerViewController> container, bool probed = true);
 
+  // Whether the repository opened; a benchmark ends with an error when not,
+  // as its other threads still run.
+  bool isOpen() const { return m_open; }
   RepositoryDocument& document() const { return *m_document; }
   const std::shared_ptr<RepositoryDocument>& sharedDocument() const { return m_document; }
   QWidget& window() { return m_window; }
@@ -67,6 +70,7 @@ class RepositoryDiffWindow {
   std::shared_ptr<DiffTextContainerViewController> m_container;
   std::shared_ptr<DiffTextViewController> m_controller;
   PaintProbe* m_probe = nullptr;  // owned by the window
+  bool m_open = false;
 };
 
 }  // namespace vantry::bench

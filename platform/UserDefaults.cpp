@@ -5,6 +5,7 @@
 #include "platform/RegularFileReader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -418,7 +419,7 @@ UserDefaults::UserDefaults(const QString& path, QObject* parent)
     : QObject(parent), m_file(File::open(QFileInfo(path).absoluteFilePath())) {}
 
 UserDefaults::~UserDefaults() {
-  if (m_savePending) m_file->synchronize();
+  if (*m_savePending) m_file->synchronize();
 }
 
 UserDefaults& UserDefaults::standard() {
@@ -469,12 +470,18 @@ void UserDefaults::setValue(const QString& key, const QVariant& value) {
   // Any save rewrites the whole file, and windows store their layout each
   // time they open: storing what is held writes nothing. Changes made in one
   // turn of the event loop are saved together after it.
-  if (m_file->set(escapeKey(key), value) && !m_savePending.exchange(true)) {
+  if (m_file->set(escapeKey(key), value) && !m_savePending->exchange(true)) {
+    // A store first asked for on a worker belongs to that worker, whose
+    // events nobody delivers: its saves go to the main thread, and capture
+    // nothing of the store, which may be gone when they run.
+    QCoreApplication* const application = QCoreApplication::instance();
+    QObject* const context =
+        application && thread() != application->thread() ? static_cast<QObject*>(application) : this;
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-          m_savePending = false;
-          m_file->synchronize();
+        context,
+        [file = std::weak_ptr<File>(m_file), pending = m_savePending] {
+          *pending = false;
+          if (const std::shared_ptr<File> held = file.lock()) held->synchronize();
         },
         Qt::QueuedConnection);
   }

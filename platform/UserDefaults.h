@@ -23,7 +23,8 @@ namespace platform {
 // thread that wrote.
 //
 // Stores made on one path in one process share their values. A change is
-// written on the next turn of the event loop of the store's thread, by
+// written on the next turn of the main thread's event loop (of the store's
+// thread when there is no application yet), by
 // `synchronize()` and when the store is destroyed, each time merged over
 // what another process wrote to the file since. The file is written whole
 // through FileWriter, so a link at its path is replaced and what it points
@@ -103,8 +104,9 @@ class UserDefaults : public QObject {
   const std::shared_ptr<File> m_file;
   mutable std::mutex m_mutex;  // guards m_registered
   QVariantMap m_registered;
-  // A save is posted to this store's thread and not yet run.
-  std::atomic<bool> m_savePending = false;
+  // A save is posted and not yet run. Shared with the posted save, which
+  // may run on the main thread once this store is gone.
+  const std::shared_ptr<std::atomic<bool>> m_savePending = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "GitCore/history/PackedCommitRows.h"
 
+#include "platform/Varint.h"
+
 #include <algorithm>
 
 namespace vantry {
@@ -74,22 +76,13 @@ RawTrack PackedCommitRows::track(const Bytes& bytes, size_t& at, bool wide) {
   return track;
 }
 
-// Seven bits a byte, the high bit set on all but the last.
-void PackedCommitRows::putNumber(size_t value) {
-  while (value >= 0x80) {
-    m_bytes.push_back(std::uint8_t(value & 0x7F) | 0x80);
-    value >>= 7;
-  }
-  m_bytes.push_back(std::uint8_t(value));
-}
+void PackedCommitRows::putNumber(size_t value) { platform::appendVarint(m_bytes, value); }
 
 size_t PackedCommitRows::number(std::uint64_t& at) const {
-  size_t value = 0;
-  for (int shift = 0;; shift += 7) {
-    const std::uint8_t byte = m_bytes[at++];
-    value |= size_t(byte & 0x7F) << shift;
-    if (!(byte & 0x80)) return value;
-  }
+  auto next = m_bytes.begin() + std::ptrdiff_t(at);
+  const std::uint64_t value = platform::readVarint(next);
+  at = std::uint64_t(next - m_bytes.begin());
+  return size_t(value);
 }
 
 void PackedCommitRows::putWhole(const Bytes& bytes) {

@@ -15,9 +15,12 @@
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace vantry {
 
@@ -60,6 +63,32 @@ namespace {
 // opened at once would otherwise set aside and delete each other's files.
 std::mutex s_openingMutex;
 
+// The managers of this process that hold each index file open, until one
+// of them closes it for all. A second manager of the repository opens while
+// the first has saved no state yet, which reads as an untrusted index: one
+// a live manager holds is in use, and is never deleted under it. Work that
+// a manager gone left running holds nothing here.
+std::mutex s_heldMutex;
+std::map<QString, std::vector<std::weak_ptr<SearchManager>>>& heldDatabases() {
+  // Never destroyed: opens on the pool may outlive main().
+  static auto* const databases = new std::map<QString, std::vector<std::weak_ptr<SearchManager>>>;
+  return *databases;
+}
+
+bool isHeldOpen(const QString& databasePath) {
+  const std::lock_guard lock(s_heldMutex);
+  const auto held = heldDatabases().find(databasePath);
+  return held != heldDatabases().end() &&
+         std::any_of(held->second.cbegin(), held->second.cend(),
+                     [](const std::weak_ptr<SearchManager>& holder) { return !holder.expired(); });
+}
+
+void closeDatabase(const QString& databasePath) {
+  const std::lock_guard lock(s_heldMutex);
+  heldDatabases().erase(databasePath);
+  IndexDatabase::close(databasePath);
+}
+
 }  // namespace
 
 void SearchManager::startOpening() {
@@ -78,8 +107,10 @@ void SearchManager::startOpening() {
       if (weak.expired()) return;
       // An empty state (which also stands for a missing, unreadable,
       // damaged or foreign one) means nothing indexed can be trusted.
-      if (loadStoredState(url) == IndexState()) deleteIndexFolder(url);
-      indexes = openIndexes(url);
+      const std::optional<QString> folder = indexFolder(url);
+      if (loadStoredState(url) == IndexState() && !(folder && isHeldOpen(indexDatabasePath(*folder))))
+        deleteIndexFolder(url);
+      indexes = openIndexes(url, weak);
     }
     platform::DispatchQueue::main().async([weak, indexes = std::move(indexes)]() mutable {
       if (auto manager = weak.lock()) manager->indexesOpened(std::move(indexes));
@@ -126,12 +157,21 @@ IndexState SearchManager::loadStoredState(const QUrl& repositoryURL) {
   return reading.state;
 }
 
-SearchManager::Indexes SearchManager::openIndexes(const QUrl& repositoryURL) {
+SearchManager::Indexes SearchManager::openIndexes(const QUrl& repositoryURL,
+                                                  const std::weak_ptr<SearchManager>& holder) {
   Indexes indexes;
+  // With the connection noted in one step, so that a close beside it
+  // leaves no closed connection standing for an open one.
+  const std::lock_guard lock(s_heldMutex);
   indexes.message = SearchIndex::make(repositoryURL, SearchCategory::message);
   // Both live in one file: one that cannot be used for messages is not
   // tried, nor logged, once more.
-  if (indexes.message) indexes.file = SearchIndex::make(repositoryURL, SearchCategory::file);
+  if (indexes.message) {
+    indexes.file = SearchIndex::make(repositoryURL, SearchCategory::file);
+    std::vector<std::weak_ptr<SearchManager>>& holders = heldDatabases()[indexes.message->database()->path()];
+    std::erase_if(holders, [](const std::weak_ptr<SearchManager>& held) { return held.expired(); });
+    holders.push_back(holder);
+  }
   return indexes;
 }
 
@@ -141,14 +181,14 @@ void SearchManager::dropIndexes() {
   // Fetchers and a running pass may still hold the indexes: their handle is
   // closed for them, and they find nothing from now on.
   if (const std::optional<QString> folder = indexFolder(m_repositoryURL))
-    IndexDatabase::close(indexDatabasePath(*folder));
+    closeDatabase(indexDatabasePath(*folder));
 }
 
 void SearchManager::deleteIndexFolder(const QUrl& repositoryURL) {
   const std::optional<QString> folder = indexFolder(repositoryURL);
   if (!folder) return;
   // No handle may stay open on a file that is deleted under it.
-  IndexDatabase::close(indexDatabasePath(*folder));
+  closeDatabase(indexDatabasePath(*folder));
   removeIndexFolder(*folder);
 }
 
@@ -229,7 +269,7 @@ void SearchManager::recreate() {
   }
   m_rebuildPending = false;
   deleteIndexFolder(m_repositoryURL);
-  Indexes indexes = openIndexes(m_repositoryURL);
+  Indexes indexes = openIndexes(m_repositoryURL, weak_from_this());
   m_messageIndex = std::move(indexes.message);
   m_fileIndex = std::move(indexes.file);
   if (!m_messageIndex || !m_fileIndex || !repository()) return;

@@ -102,7 +102,9 @@ class SearchManager final : public SearchIndexerHost,
   // The stored state, read as the repository opens; a state file that
   // cannot be read safely is set aside, with a log line.
   static IndexState loadStoredState(const QUrl& repositoryURL);
-  static Indexes openIndexes(const QUrl& repositoryURL);
+  // Opened for `holder`, whose index is not deleted as untrusted while it
+  // lives and holds it.
+  static Indexes openIndexes(const QUrl& repositoryURL, const std::weak_ptr<SearchManager>& holder);
   void dropIndexes();
   static void deleteIndexFolder(const QUrl& repositoryURL);
   void recreate();

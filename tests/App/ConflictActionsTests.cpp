@@ -37,7 +37,7 @@ class ConflictActions : public vantry::test::GitRepositoryFixture {
     write(QStringLiteral("a.txt"), "ours\n");
     write(QStringLiteral("b.txt"), "ours\n");
     commitAll(QStringLiteral("ours"));
-    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("side")});
+    mergeWithConflicts(QStringLiteral("side"));
 
     fixture.controller->finishLaunching();
     fixture.controller->openDocument(

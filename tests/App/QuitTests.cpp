@@ -218,7 +218,7 @@ TEST_F(Quitting, AMergetoolSessionStillWaitingKeepsTheApplicationWithoutAWindow)
   git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
   write(QStringLiteral("f.txt"), "ours\n");
   commitAll();
-  git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+  mergeWithConflicts(QStringLiteral("other"));
   ASSERT_TRUE(contents(QStringLiteral("f.txt")).contains("<<<<<<<"));
   const MergeToolMetaData session = MergeToolMetaData::create(root, path(QStringLiteral("f.txt")));
   auto tool = std::make_unique<SessionFolderHold>(session.path());  // the tool waiting for the outcome

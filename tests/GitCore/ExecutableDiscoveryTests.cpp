@@ -1,6 +1,7 @@
 #include "GitCore/git/ExecutableDiscovery.h"
 #include "GitCore/git/GPGBinaryManager.h"
 #include "GitCore/git/GitBinaryManager.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 using namespace vantry;
@@ -118,7 +120,11 @@ TEST(ExecutableDiscoveryTests, GpgFollowsItsToggleAndTheGitConfiguration) {
         [&](const platform::Notification&) { ++notifications; });
     EXPECT_TRUE(manager.binaries().isEmpty());
     EXPECT_EQ(manager.firstBinaryPath(), std::nullopt);
-    test::pumpMainFor(std::chrono::milliseconds(100));
+    // The readers ran after the first discovery, so a notice it posted is
+    // already on the main queue, ahead of this marker.
+    const auto markerRan = std::make_shared<bool>(false);
+    platform::DispatchQueue::main().async([markerRan] { *markerRan = true; });
+    ASSERT_TRUE(test::pumpMainUntil([&] { return *markerRan; }));
     EXPECT_EQ(notifications, 0);
   }
 

@@ -487,6 +487,30 @@ TEST_F(SearchManagerTests, AnOpenWhoseManagerHasGoneLeavesTheNextOnesIndexAlone)
   EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
 }
 
+// A second live manager of the repository (another window of it) opening
+// before the first has saved any state keeps the first one's index, which
+// this process holds open, instead of deleting it as untrusted.
+TEST_F(SearchManagerTests, AnIndexAnotherManagerHoldsOpenIsNotDeletedAsUntrusted) {
+  SearchManager::Options options;
+  options.holdsIndexing = true;
+  std::shared_ptr<SearchManager> manager = madeOpen(opened->controller, options);
+  ASSERT_TRUE(manager && manager->indexer());
+  std::shared_ptr<SearchManager> other = madeOpen(opened->controller, options);
+  ASSERT_TRUE(other && other->indexer());
+  manager->releaseIndexing();
+  EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
+  EXPECT_TRUE(finds(other->makeSearcherOwner(), QStringLiteral("crash"), second));
+
+  // Once neither holds it, an index without a saved state goes again.
+  manager.reset();
+  other.reset();
+  ASSERT_TRUE(test::pumpMainUntilPoolIdle());
+  QFile::remove(indexStatePath(folder()));
+  std::shared_ptr<SearchManager> next = madeOpen(opened->controller, options);
+  ASSERT_TRUE(next && next->messageIndex());
+  EXPECT_FALSE(next->messageIndex()->containsDocument(searchDocumentURL(*OID::fromUnsafeRawValue(second))));
+}
+
 // The stored index opens on the pool, so a window paints before it is
 // open: what is typed meanwhile is looked up as a revision, and its hits
 // come once the index is open, whether it is new, kept or found damaged.

@@ -54,7 +54,7 @@ class GitMergeToolWindow : public test::GitRepositoryFixture {
     git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
     write(QStringLiteral("f.txt"), file.ours);
     commitAll();
-    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+    mergeWithConflicts(QStringLiteral("other"));
     session.emplace(MergeToolMetaData::create(root, path(QStringLiteral("f.txt"))));
     tool = std::make_unique<SessionFolderHold>(session->path());  // as the waiting tool holds it
     controller.openDocument(QUrl::fromLocalFile(session->path()), true,

@@ -39,7 +39,7 @@ class MergeDocuments : public test::GitRepositoryFixture {
     git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
     write(QStringLiteral("f.txt"), "top\nours\nend\n");
     commitAll();
-    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+    mergeWithConflicts(QStringLiteral("other"));
     ASSERT_TRUE(contents(QStringLiteral("f.txt")).contains("<<<<<<<"));
     session.emplace(waitingSession(QStringLiteral("f.txt")));
   }
@@ -203,7 +203,7 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
     document->close();
     EXPECT_EQ(status(), QByteArray::number(static_cast<int>(c.outcome)));
     git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--merge")});
-    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+    mergeWithConflicts(QStringLiteral("other"));
   }
 }
 
@@ -315,7 +315,7 @@ TEST_F(MergeDocuments, AMergeWhoseToolIsGoneIsSavedButNeverResolved) {
     }
     tools.clear();
     git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--merge")});
-    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+    mergeWithConflicts(QStringLiteral("other"));
     session.emplace(waitingSession(QStringLiteral("f.txt")));
   }
 }

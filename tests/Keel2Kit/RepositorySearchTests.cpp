@@ -37,7 +37,9 @@ class RepositorySearchTest : public test::RepositoryWindowFixture {
   // makes a commit, as the searches here only read messages.
   QString commitAs(const QString& message, const QString& author) const {
     git({S("add"), S("-A")});
-    const QString before = git({S("rev-parse"), S("--verify"), S("-q"), S("HEAD")});
+    // None before the first commit.
+    int noHead = 0;
+    const QString before = git({S("rev-parse"), S("--verify"), S("-q"), S("HEAD")}, &noHead);
     git({S("commit"), S("-q"), S("--allow-empty"), S("--author=") + author, S("-m"), message});
     const QString made = git({S("rev-parse"), S("HEAD")});
     EXPECT_NE(made, before) << "no commit was made for " << message.toStdString();

@@ -2,6 +2,7 @@
 
 #include "platform/FileWriter.h"
 #include "platform/Log.h"
+#include "tests/common/TestSupport.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -372,6 +373,31 @@ TEST(UserDefaults, ChangesAreSavedAfterTheTurnOfTheEventLoop) {
   }
   EXPECT_EQ(saves, 2);
   EXPECT_EQ(decoded(bytesOf(path)).value(QStringLiteral("d")), QVariant(2.5));
+}
+
+// A store first asked for on a worker (a discovery, a clean-up) belongs to
+// that worker, which runs no event loop: its changes still reach the file,
+// from the main thread's loop, and so do those of a store gone by then.
+TEST(UserDefaults, AStoreMadeOnAWorkerSavesFromTheMainLoop) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("test.defaults"));
+  std::unique_ptr<UserDefaults> kept;
+  std::thread([&] {
+    kept = std::make_unique<UserDefaults>(path);
+    kept->setValue(QStringLiteral("kept"), 1);
+    UserDefaults gone(folder.filePath(QStringLiteral("gone.defaults")));
+    gone.setValue(QStringLiteral("gone"), 2);
+  }).join();
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] {
+    return decoded(bytesOf(path)) == QVariantMap{{QStringLiteral("kept"), 1}};
+  }));
+  EXPECT_EQ(decoded(bytesOf(folder.filePath(QStringLiteral("gone.defaults")))),
+            (QVariantMap{{QStringLiteral("gone"), 2}}));
+
+  kept->setValue(QStringLiteral("later"), 3);
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] {
+    return decoded(bytesOf(path)) == QVariantMap{{QStringLiteral("kept"), 1}, {QStringLiteral("later"), 3}};
+  }));
 }
 
 // A link put at the path is replaced by the saved file, and the file it
