@@ -25,7 +25,7 @@ SANITIZERS := $(CURDIR)/tests/sanitizers
 SANITIZER_ENV := \
   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:strict_string_checks=1:include_if_exists=$(SANITIZERS)/%b.asan-options \
   LSAN_OPTIONS=suppressions=$(SANITIZERS)/lsan.supp:print_suppressions=0 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(SANITIZERS)/ubsan.supp
 
 .PHONY: run test test-whole test-asan bench bench-build fuzz deps programs install uninstall package
 
@@ -86,8 +86,12 @@ test-whole: deps
 # exits can deadlock) fails its test after 5 minutes. A service that a
 # passing test started can report and die unseen by the test: the run fails
 # on any report in the whole log.
+# clang's runtime, not gcc 12's: gcc's holds none of its allocator's locks
+# across fork, so a child forked while another thread allocates (the
+# highlighting service's lexer workers) could wait on them for good.
 test-asan: deps
-	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVANTRY_SANITIZE=ON $(CCACHE)
+	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DVANTRY_SANITIZE=ON $(CCACHE)
 	CCACHE_BASEDIR= $(SANITIZER_ENV) cmake --build build/asan -j $(JOBS)
 	cd build/asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
 	@if grep -n 'SUMMARY: [A-Za-z]*Sanitizer' build/asan/Testing/Temporary/LastTest.log; then \

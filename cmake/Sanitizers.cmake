@@ -5,9 +5,12 @@
 # -O1 keeps the instrumented suite fast enough to run in CI on every change.
 # gcc's instrumentation makes -Wmaybe-uninitialized report moves of Qt
 # containers out of variants that are initialised; the plain builds keep it.
+# The vptr check alone recovers, so that tests/sanitizers/ubsan.supp can
+# take back its false reports; UBSAN_OPTIONS' halt_on_error still ends the
+# test at any other.
 if(VANTRY_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -O1 -Wno-maybe-uninitialized)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize-recover=vptr
+                      -fno-omit-frame-pointer -O1 $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
