@@ -45,7 +45,10 @@ QString envFolder(const char* name) {
 
 [[noreturn]] void fail(const QString& message) {
   std::fprintf(stderr, "bench inputs: %s\n", qPrintable(message));
-  std::exit(2);
+  // Ends without the static destructors, which would run beside the
+  // pool's and the services' threads.
+  std::fflush(stderr);
+  std::_Exit(2);
 }
 
 // A fast-import stream of `commits` commits on main; every 10th commit is a

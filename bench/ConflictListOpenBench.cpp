@@ -47,7 +47,10 @@ int benchConflicts() {
 
 [[noreturn]] void fail(const QString& message) {
   std::fprintf(stderr, "bench: %s\n", qPrintable(message));
-  std::exit(2);
+  // Ends without the static destructors, which would run beside the
+  // pool's and the services' threads.
+  std::fflush(stderr);
+  std::_Exit(2);
 }
 
 // A fast-import commit of `files` files of 30 generated lines in nested

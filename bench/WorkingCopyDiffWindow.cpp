@@ -25,7 +25,10 @@ class WorkingCopyDocument final : public RepositoryDocument {
 
 [[noreturn]] void fail(const char* what, const QString& folder) {
   std::fprintf(stderr, "bench: %s in %s\n", what, qPrintable(folder));
-  std::exit(2);
+  // Ends without the static destructors, which would run beside the
+  // pool's and the services' threads.
+  std::fflush(stderr);
+  std::_Exit(2);
 }
 
 }  // namespace
