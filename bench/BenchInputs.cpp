@@ -43,14 +43,6 @@ QString envFolder(const char* name) {
   return value.isEmpty() ? QString() : QFile::decodeName(value);
 }
 
-[[noreturn]] void fail(const QString& message) {
-  std::fprintf(stderr, "bench inputs: %s\n", qPrintable(message));
-  // Ends without the static destructors, which would run beside the
-  // pool's and the services' threads.
-  std::fflush(stderr);
-  std::_Exit(2);
-}
-
 // A fast-import stream of `commits` commits on main; every 10th commit is a
 // merge of a two-commit side branch, so that walks meet merges throughout.
 // Each commit rewrites one of 50 one-line files. One of them, file7.txt, is
@@ -117,8 +109,8 @@ QByteArray gitOutput(const QString& folder, const QStringList& arguments) {
   git.setWorkingDirectory(folder);
   git.start(QStringLiteral("git"), arguments);
   if (!git.waitForFinished(-1) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0) {
-    fail(QStringLiteral("git %1 failed: %2")
-             .arg(arguments.join(QLatin1Char(' ')), QString::fromUtf8(git.readAllStandardError())));
+    endRun(QStringLiteral("git %1 failed: %2")
+               .arg(arguments.join(QLatin1Char(' ')), QString::fromUtf8(git.readAllStandardError())));
   }
   return git.readAllStandardOutput();
 }
@@ -138,6 +130,12 @@ const char* const kWords[] = {
     "==",   "while", "std::vector<int>"};
 
 }  // namespace
+
+void endRun(const QString& message) {
+  std::fprintf(stderr, "bench: %s\n", qPrintable(message));
+  std::fflush(stderr);
+  std::_Exit(2);
+}
 
 QString cacheFolder() {
   QString folder = envFolder("VANTRY_BENCH_CACHE");
@@ -164,13 +162,13 @@ void runGit(const QString& folder, const QStringList& arguments, const QByteArra
   QProcess git;
   git.setWorkingDirectory(folder);
   git.start(QStringLiteral("git"), arguments);
-  if (!git.waitForStarted()) fail(QStringLiteral("git does not start"));
+  if (!git.waitForStarted()) endRun(QStringLiteral("git does not start"));
   git.write(input);
   git.closeWriteChannel();
   git.waitForFinished(-1);
   if (git.exitStatus() != QProcess::NormalExit || (!mayFail && git.exitCode() != 0)) {
-    fail(QStringLiteral("git %1 failed: %2")
-             .arg(arguments.join(QLatin1Char(' ')), QString::fromUtf8(git.readAllStandardError())));
+    endRun(QStringLiteral("git %1 failed: %2")
+               .arg(arguments.join(QLatin1Char(' ')), QString::fromUtf8(git.readAllStandardError())));
   }
 }
 
@@ -196,13 +194,13 @@ QString repository(int commits) {
   // The graph that git's gc, fetch and maintenance write by default.
   runGit(folder, writeGraph);
   QFile marker(folder + QStringLiteral("/.complete"));
-  if (!marker.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker.fileName()));
+  if (!marker.open(QIODevice::WriteOnly)) endRun(QStringLiteral("cannot write %1").arg(marker.fileName()));
   return folder;
 }
 
 std::shared_ptr<Repository> openRepository(const QString& folder, bool withGraph) {
   std::shared_ptr<Repository> repository = Repository::make(QUrl::fromLocalFile(folder), false, withGraph);
-  if (!repository) fail(QStringLiteral("cannot open %1").arg(folder));
+  if (!repository) endRun(QStringLiteral("cannot open %1").arg(folder));
   return repository;
 }
 
@@ -238,7 +236,7 @@ QString referencesRepository(int branches, int tags) {
   runGit(folder, {QStringLiteral("update-ref"), QStringLiteral("--stdin")}, updates);
   runGit(folder, {QStringLiteral("pack-refs"), QStringLiteral("--all")});
   QFile marker(folder + QStringLiteral("/.complete"));
-  if (!marker.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker.fileName()));
+  if (!marker.open(QIODevice::WriteOnly)) endRun(QStringLiteral("cannot write %1").arg(marker.fileName()));
   return folder;
 }
 
@@ -280,7 +278,7 @@ LargeCommit largeCommit(int files, int linesPerFile, int every) {
           result.commit = current;
         }
       }
-      if (result.commit.isEmpty()) fail(QStringLiteral("no commit with changes in %1").arg(given));
+      if (result.commit.isEmpty()) endRun(QStringLiteral("no commit with changes in %1").arg(given));
       return result;
     }();
     return found;
@@ -320,7 +318,7 @@ LargeCommit largeCommit(int files, int linesPerFile, int every) {
     runGit(folder, {QStringLiteral("repack"), QStringLiteral("-q"), QStringLiteral("-a"),
                     QStringLiteral("-d"), QStringLiteral("-f")});
     QFile marker(folder + QStringLiteral("/.complete"));
-    if (!marker.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker.fileName()));
+    if (!marker.open(QIODevice::WriteOnly)) endRun(QStringLiteral("cannot write %1").arg(marker.fileName()));
   }
   QProcess head;
   head.setWorkingDirectory(folder);
@@ -359,11 +357,11 @@ QString workTree(int files, int modified) {
   QThread::sleep(1);
   for (int i = 0; i < modified; ++i) {
     QFile file(folder + QLatin1Char('/') + QString::fromUtf8(path(i * (files / std::max(modified, 1)))));
-    if (!file.open(QIODevice::Append)) fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+    if (!file.open(QIODevice::Append)) endRun(QStringLiteral("cannot change %1").arg(file.fileName()));
     file.write("modified in the work tree\n");
   }
   QFile complete(marker);
-  if (!complete.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker));
+  if (!complete.open(QIODevice::WriteOnly)) endRun(QStringLiteral("cannot write %1").arg(marker));
   return folder;
 }
 
@@ -405,10 +403,10 @@ QString changedWorkTree(int files, int linesPerFile, int changedPerFile) {
     QSaveFile file(folder + QLatin1Char('/') + QString::fromUtf8(path(i)));
     const QByteArray content = lines.join('\n');
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-      fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+      endRun(QStringLiteral("cannot change %1").arg(file.fileName()));
   }
   QFile complete(marker);
-  if (!complete.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker));
+  if (!complete.open(QIODevice::WriteOnly)) endRun(QStringLiteral("cannot write %1").arg(marker));
   return folder;
 }
 
@@ -417,7 +415,7 @@ QString privateClone(const QString& name) {
   if (given.isEmpty()) return {};
   static QTemporaryDir clones(QDir::tempPath() + QStringLiteral("/vantry-bench-clones-XXXXXX"));
   if (!clones.isValid())
-    fail(QStringLiteral("cannot make a folder for the clones: %1").arg(clones.errorString()));
+    endRun(QStringLiteral("cannot make a folder for the clones: %1").arg(clones.errorString()));
   const QString folder = clones.filePath(name);
   QDir(folder).removeRecursively();
   runGit(clones.path(), {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--no-hardlinks"),
@@ -459,7 +457,7 @@ QString workingCopyChanges(int files) {
   QThread::sleep(1);
   for (const QString& path : trackedTextFiles(folder, files)) {
     QFile file(folder + QLatin1Char('/') + path);
-    if (!file.open(QIODevice::ReadWrite)) fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+    if (!file.open(QIODevice::ReadWrite)) endRun(QStringLiteral("cannot change %1").arg(file.fileName()));
     QList<QByteArray> lines = file.readAll().split('\n');
     // The piece after a last line feed is no line. A file of one line has
     // that one rewritten, so that every file chosen changes.
@@ -469,7 +467,7 @@ QString workingCopyChanges(int files) {
     const QByteArray content = lines.join('\n');
     // In place, so that the file keeps its mode.
     if (!file.seek(0) || file.write(content) != content.size() || !file.resize(content.size()))
-      fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+      endRun(QStringLiteral("cannot change %1").arg(file.fileName()));
   }
   made.emplace(files, folder);
   return folder;
@@ -601,7 +599,7 @@ QString fileWithContents(const QString& name, const QByteArray& contents) {
   if (QFile::exists(path)) return path;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
-    fail(QStringLiteral("cannot write %1").arg(path));
+    endRun(QStringLiteral("cannot write %1").arg(path));
   }
   return path;
 }

@@ -28,6 +28,12 @@ namespace vantry::bench {
 // or a merge of its own makes them in a private clone of VANTRY_BENCH_REPO
 // (privateClone()), never in the repository itself.
 
+// Ends the run at once, with exit status 2, after `message` on the
+// standard error: for inputs that cannot be made, which no benchmark can
+// run without. The static destructors are not run, since they would run
+// beside the pool's and the services' threads.
+[[noreturn]] void endRun(const QString& message);
+
 // The folder generated inputs live in: $VANTRY_BENCH_CACHE, else
 // <user cache>/vantry-bench.
 QString cacheFolder();

@@ -30,8 +30,6 @@
 #include <QProcess>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -43,14 +41,6 @@ using Clock = std::chrono::steady_clock;
 int benchConflicts() {
   const int given = qEnvironmentVariableIntValue("VANTRY_BENCH_CONFLICTS");
   return given > 0 ? given : 1000;
-}
-
-[[noreturn]] void fail(const QString& message) {
-  std::fprintf(stderr, "bench: %s\n", qPrintable(message));
-  // Ends without the static destructors, which would run beside the
-  // pool's and the services' threads.
-  std::fflush(stderr);
-  std::_Exit(2);
 }
 
 // A fast-import commit of `files` files of 30 generated lines in nested
@@ -106,13 +96,14 @@ ConflictedMerge conflictedClone(int files) {
   const auto commitSide = [&](const QByteArray& side) {
     for (const QString& path : paths) {
       QFile file(folder + QLatin1Char('/') + path);
-      if (!file.open(QIODevice::ReadWrite)) fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+      if (!file.open(QIODevice::ReadWrite))
+        bench::endRun(QStringLiteral("cannot change %1").arg(file.fileName()));
       QList<QByteArray> lines = file.readAll().split('\n');
       lines[(lines.size() - 1) / 2] = side + " " + QFile::encodeName(path);
       const QByteArray content = lines.join('\n');
       // In place, so that the file keeps its mode.
       if (!file.seek(0) || file.write(content) != content.size() || !file.resize(content.size()))
-        fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+        bench::endRun(QStringLiteral("cannot change %1").arg(file.fileName()));
     }
     git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-a"), QStringLiteral("-m"),
          QString::fromLatin1(side)});
@@ -125,7 +116,7 @@ ConflictedMerge conflictedClone(int files) {
   // The merge stops with the files in conflict, and says so by failing.
   git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("bench-theirs")}, true);
   const ConflictedMerge merge{folder, unmergedFiles(folder)};
-  if (merge.conflicts == 0) fail(QStringLiteral("the merge in %1 has no conflict").arg(folder));
+  if (merge.conflicts == 0) bench::endRun(QStringLiteral("the merge in %1 has no conflict").arg(folder));
   made.emplace(files, merge);
   return merge;
 }
@@ -157,7 +148,7 @@ ConflictedMerge conflictedRepository(int files) {
                  QStringLiteral("-q"), QStringLiteral("other")},
                 {}, true);
   QFile complete(marker);
-  if (!complete.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker));
+  if (!complete.open(QIODevice::WriteOnly)) bench::endRun(QStringLiteral("cannot write %1").arg(marker));
   return {folder, files};
 }
 

@@ -7,10 +7,8 @@
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/document/RepositoryDocument.h"
+#include "bench/BenchInputs.h"
 #include "platform/ui/text/TextStorage.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace vantry::bench {
 
@@ -23,14 +21,6 @@ class WorkingCopyDocument final : public RepositoryDocument {
   bool showsWorkingCopyChanges() const override { return true; }
 };
 
-[[noreturn]] void fail(const char* what, const QString& folder) {
-  std::fprintf(stderr, "bench: %s in %s\n", what, qPrintable(folder));
-  // Ends without the static destructors, which would run beside the
-  // pool's and the services' threads.
-  std::fflush(stderr);
-  std::_Exit(2);
-}
-
 }  // namespace
 
 WorkingCopyDiffWindow::WorkingCopyDiffWindow(const QString& folder, bool probed,
@@ -39,7 +29,7 @@ WorkingCopyDiffWindow::WorkingCopyDiffWindow(const QString& folder, bool probed,
   RepositoryDocument& document = m_window.document();
   if (!pumpMainUntil(
           [&] { return document.localChangesDiffManager() && document.localChangesDiffManager()->result(); }))
-    fail("the working-copy diff service did not answer", folder);
+    endRun(QStringLiteral("the working-copy diff service did not answer in %1").arg(folder));
   // A window of a running application has read its history by the time
   // the working copy changes: the reading, a thread's work for seconds on
   // a large history, is not the diff's.
@@ -49,7 +39,7 @@ WorkingCopyDiffWindow::WorkingCopyDiffWindow(const QString& folder, bool probed,
     const std::shared_ptr<GrowingCommitRowItemList> rows = list ? list->commitRowItems() : nullptr;
     return rows && !rows->isLoading();
   };
-  if (!pumpMainUntil(historyRead)) fail("the history was not read", folder);
+  if (!pumpMainUntil(historyRead)) endRun(QStringLiteral("the history was not read in %1").arg(folder));
   m_client = document.localChangesDiffManager();
   m_firstAnswer = m_client->result()->diff();
   m_client->setResult(nullptr);
@@ -62,7 +52,7 @@ WorkingCopyDiffWindow::WorkingCopyDiffWindow(const QString& folder, bool probed,
   if (!pumpMainUntil([&] {
         return m_controller->diffTextController() && !m_controller->diffTextController()->isUpdating();
       }))
-    fail("the working-copy diff view did not start", folder);
+    endRun(QStringLiteral("the working-copy diff view did not start in %1").arg(folder));
   // The view takes a result after its throttle: until then the update
   // before it may still be the one running, or none.
   const std::shared_ptr<DiffTextController> diffText = m_controller->diffTextController();
