@@ -19,6 +19,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 TICK = os.sysconf("SC_CLK_TCK")
@@ -84,7 +85,7 @@ def wait_tree_quiet(root, bound, still, poll, noise):
 
 def tree_peak_mb(root):
     """The peak resident sets (VmHWM) of root and every live process below
-    it, added up, in MiB."""
+    it, added up, in MiB: peaks of different moments."""
     total = 0
     for pid in tree_of(root, process_table()):
         try:
@@ -93,6 +94,64 @@ def tree_peak_mb(root):
         except OSError:
             pass
     return total / 1024
+
+
+def rollup_kib(pid):
+    """(Rss, Pss) of a process in KiB, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            values = dict(line.split(":", 1) for line in f if line.startswith(("Rss:", "Pss:")))
+    except (OSError, ValueError):
+        return None
+    try:
+        return int(values["Rss"].split()[0]), int(values["Pss"].split()[0])
+    except (KeyError, ValueError, IndexError):
+        return None
+
+
+class TreeSampler(threading.Thread):
+    """The most a tool's processes held at one moment: the trees of the
+    started process and of the application it started (`find_app`; our
+    command-line tool hands a merge to an application of its own and waits
+    for it, as git's mergetool sees it), read all at once every `interval`
+    seconds. The peak is that of the resident sets added up (shared pages
+    counted in each process), with the application's own part and the rest
+    at that moment, and the proportional sets' sum at that same moment."""
+
+    def __init__(self, started, find_app, interval=0.005):
+        super().__init__(daemon=True)
+        self.started = started
+        self.find_app = find_app
+        self.interval = interval
+        self.peak = None  # (rss, pss, root's rss, descendants' rss) in KiB
+        self.halt = threading.Event()
+
+    def run(self):
+        while not self.halt.is_set():
+            app = self.find_app()
+            if app:
+                table = process_table()
+                rss = pss = own = 0
+                for pid in set(tree_of(self.started, table)) | set(tree_of(app, table)):
+                    values = rollup_kib(pid)
+                    if values:
+                        rss, pss = rss + values[0], pss + values[1]
+                        own += values[0] if pid == app else 0
+                if self.peak is None or rss > self.peak[0]:
+                    self.peak = (rss, pss, own, rss - own)
+            self.halt.wait(self.interval)
+
+    def stop(self):
+        self.halt.set()
+        self.join()
+        return self.peak
+
+    @staticmethod
+    def describe(peak):
+        if peak is None:
+            return "-"
+        rss, pss, own, below = (value / 1024 for value in peak)
+        return f"{rss:.1f} MiB (application {own:.1f}, other processes {below:.1f}; PSS {pss:.1f})"
 
 
 def xdotool(*args):
@@ -156,6 +215,9 @@ class Run:
         # services).
         self.children_cpu = None
         self.peak_mb = None
+        self.tree_peak = None
+        self.sampler = TreeSampler(self.process.pid, find_pid or (lambda: self.process.pid))
+        self.sampler.start()
 
     def wait_for_window(self, timeout):
         while time.monotonic() - self.start < timeout:
@@ -204,6 +266,8 @@ class Run:
                 settled = next(t for t, cpu in samples if last - cpu <= noise)
                 self.children_cpu = tree_cpu(self.pid, below_only=True)
                 self.peak_mb = tree_peak_mb(self.pid)
+                if self.tree_peak is None:
+                    self.tree_peak = self.sampler.stop()
                 return settled - self.start, next(cpu for t, cpu in samples if t == settled)
             time.sleep(0.025)
         return None, tree_cpu(self.pid)
@@ -252,6 +316,8 @@ class Run:
         return used / pages, x_used / pages
 
     def stop(self):
+        if self.tree_peak is None:
+            self.tree_peak = self.sampler.stop()
         for pid in {self.process.pid, self.pid} - {None}:
             try:
                 group = os.getpgid(pid)
@@ -354,10 +420,11 @@ def main():
                                         (None, None))
                     finally:
                         run.stop()
-                    results.setdefault(("settle", size, tool.split("=")[0]), []).append((settled, cpu))
+                    results.setdefault(("settle", size, tool.split("=")[0]), []).append(
+                        (settled, cpu, run.tree_peak))
                     print(f"round {round_ + 1} settle {size} {run.label}: {fmt(settled)} (cpu {fmt(cpu)}, "
-                          f"of which child processes {fmt(run.children_cpu)}; peak memory "
-                          f"{fmt(run.peak_mb, 1, 'MiB')}) "
+                          f"of which child processes {fmt(run.children_cpu)}; tree peak "
+                          f"{TreeSampler.describe(run.tree_peak)}, peaks added {fmt(run.peak_mb, 1, 'MiB')}) "
                           f"load {open('/proc/loadavg').read().split()[0]}", flush=True)
         if "page" in what:
             for tool in tools:
@@ -372,13 +439,17 @@ def main():
                     run.stop()
                     if os.path.exists(output):
                         os.remove(output)
-                results.setdefault(("page", "50000", run.label), []).append(page)
-                print(f"round {round_ + 1} page {run.label}: {fmt(page[0])} per page (X server {fmt(page[1])}) "
+                results.setdefault(("page", "50000", run.label), []).append((*page, run.tree_peak))
+                print(f"round {round_ + 1} page {run.label}: {fmt(page[0])} per page (X server {fmt(page[1])}; "
+                      f"tree peak to the merge settled {TreeSampler.describe(run.tree_peak)}) "
                       f"load {open('/proc/loadavg').read().split()[0]}", flush=True)
     print("# medians")
     for (kind, size, tool), runs in sorted(results.items()):
+        peaks = [r[2] for r in runs if r[2]]
+        peak = "-" if not peaks else (f"{median(p[0] for p in peaks) / 1024:.1f} MiB "
+                                      f"(PSS {median(p[1] for p in peaks) / 1024:.1f})")
         print(f"{kind} {size} {tool}: {fmt(median(r[0] for r in runs))} "
-              f"({'cpu' if kind == 'settle' else 'X server'} {fmt(median(r[1] for r in runs))})")
+              f"({'cpu' if kind == 'settle' else 'X server'} {fmt(median(r[1] for r in runs))}; tree peak {peak})")
     print(f"# {time.strftime('%H:%M:%S')} load {open('/proc/loadavg').read().split()[:3]}")
 
 
