@@ -10,15 +10,18 @@
 // history. A frame is timed from the scroll to the end of the turn of the
 // main queue that painted the list (with whatever else the scroll queued
 // for that turn). The time column is the mean frame; the counters give the
-// mean, the 95th percentile and the worst frame in milliseconds, and how
-// many frames took longer than the 16.7 ms a frame has at 60 frames a
-// second. There is no peer in the same run: another history viewer can only
-// be timed as a whole process, not frame by frame, so the figures stand
-// against that budget. Offscreen, at the window's own size.
+// mean, the 95th percentile and the worst frame in milliseconds, how many
+// frames took longer than the 16.7 ms a frame has at 60 frames a second,
+// and how many times a frame the rows' views filled their lines (a page
+// step uncovers some fifteen rows). There is no peer in the same run:
+// another history viewer can only be timed as a whole process, not frame
+// by frame, so the figures stand against that budget. Offscreen, at the
+// window's own size.
 #include "GitKit/historyview/list/CommitListModel.h"
 #include "GitKit/historyview/list/CommitListRows.h"
 #include "GitKit/historyview/list/CommitListTableView.h"
 #include "GitKit/historyview/list/CommitListViewController.h"
+#include "GitKit/historyview/rows/CommitView.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "bench/ApplicationDocumentsForBench.h"
@@ -115,8 +118,19 @@ double frame(const HistoryWindow& history, const std::function<void()>& step) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// How many times the views of the list's rows, those on screen and those
+// kept for reuse, have filled their lines.
+double rowLoads(const HistoryWindow& history) {
+  double loads = 0;
+  // Not findChildren<CommitView*>: without a meta-object of its own a view
+  // casts as any widget does.
+  for (const QWidget* child : history.list->tableView()->viewport()->findChildren<QWidget*>())
+    if (const auto* view = dynamic_cast<const CommitView*>(child)) loads += view->loads();
+  return loads;
+}
+
 void report(benchmark::State& state, std::vector<double> frames, const HistoryWindow& history,
-            double pixelsBefore) {
+            double pixelsBefore, double loadsBefore) {
   const CommitListViewController& list = *history.list;
   if (frames.empty()) return state.SkipWithError("no frame was drawn");
   std::sort(frames.begin(), frames.end());
@@ -129,6 +143,7 @@ void report(benchmark::State& state, std::vector<double> frames, const HistoryWi
   state.counters["worst_ms"] = frames.back();
   state.counters["over_budget"] =
       double(frames.end() - std::upper_bound(frames.begin(), frames.end(), kFrameBudgetMs));
+  state.counters["row_loads"] = (rowLoads(history) - loadsBefore) / double(frames.size());
   state.counters["rows"] = list.model()->rowCount();
   const QWidget* viewport = list.tableView()->viewport();
   state.counters["viewport_height"] = viewport->height();
@@ -167,13 +182,14 @@ void HistoryScrollLineStep(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> frames;
     const double pixels = history->paints->pixels();
+    const double loads = rowLoads(*history);
     for (int place = 0; place < kPlaces; ++place) {
       settleAt(bar, int(double(bar->maximum()) * (place + 0.5) / kPlaces));
       for (int step = 0; step < kStepsAtEach; ++step)
         frames.push_back(
             frame(*history, [bar] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }));
     }
-    report(state, std::move(frames), *history, pixels);
+    report(state, std::move(frames), *history, pixels, loads);
   }
 }
 BENCHMARK(HistoryScrollLineStep)
@@ -191,10 +207,11 @@ void HistoryScrollPageStep(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> frames;
     const double pixels = history->paints->pixels();
+    const double loads = rowLoads(*history);
     settleAt(bar, 0);
     while (bar->value() < bar->maximum())
       frames.push_back(frame(*history, [bar] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }));
-    report(state, std::move(frames), *history, pixels);
+    report(state, std::move(frames), *history, pixels, loads);
   }
 }
 BENCHMARK(HistoryScrollPageStep)
@@ -216,6 +233,7 @@ void HistoryScrollJump(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> frames;
     const double pixels = history->paints->pixels();
+    const double loads = rowLoads(*history);
     settleAt(bar, 0);
     bar->setSliderDown(true);
     for (int jump = 0; jump < kJumps; ++jump) {
@@ -223,7 +241,7 @@ void HistoryScrollJump(benchmark::State& state) {
       frames.push_back(frame(*history, [bar, to] { bar->setSliderPosition(to); }));
     }
     bar->setSliderDown(false);
-    report(state, std::move(frames), *history, pixels);
+    report(state, std::move(frames), *history, pixels, loads);
   }
 }
 BENCHMARK(HistoryScrollJump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -267,6 +268,89 @@ TEST(CommitGraphPainter, ARingNoOrdinaryLaneTouchesIsGrey) {
       EXPECT_TRUE(near(ring, CommitGraphPainter::ringFallbackColor())) << describe(ring);
     } else {
       EXPECT_EQ(ring.alpha(), 0);
+    }
+  }
+}
+
+// A lane that keeps its lane is drawn as a line, which must cover the
+// pixels the curve through the same points covered: lanes through the row,
+// into the middle line and out of it, at the widths graphs of few and many
+// lanes get on screens of one and two pixels a point, with and without the
+// halo of an emphasized selection.
+TEST(CommitGraphPainter, ALaneThatKeepsItsLaneLooksAsItsCurveDid) {
+  const QRectF bounds(0, 0, kStripWidth, kRowHeight);
+  const double top = bounds.top();
+  const double middle = bounds.center().y();
+  const double bottom = bounds.bottom();
+  struct Piece {
+    const char* name;
+    QList<RawTrack> children;
+    QList<RawTrack> parents;
+    double from;  // the y the lane runs from and to
+    double to;
+  };
+  // Lane 0 beside the commit on lane 3, which has no tracks of its own here.
+  const std::vector<Piece> pieces = {
+      {"through the row", {RawTrack{0, 0, 2, false, {}}}, {RawTrack{0, 0, 2, false, {}}}, top, bottom},
+      {"from the top into the middle line", {RawTrack{0, 0, 2, false, {}}}, {}, top, middle},
+      {"from the middle line down", {}, {RawTrack{0, 0, 2, false, {}}}, middle, bottom},
+  };
+  for (const double ratio : {1.0, 2.0}) {
+    for (const int lanes : {3, 8, 13}) {
+      const double width = CommitGraphGeometry::trackLineWidth(lanes, ratio);
+      const CommitGraphGeometry geometry(width, ratio);
+      const double x = geometry.xPosition(0);
+      for (const CommitGraphSelection selection :
+           {CommitGraphSelection{}, CommitGraphSelection{true, true}}) {
+        const CommitGraphPainter painter(geometry, false, selection);
+        for (const Piece& piece : pieces) {
+          SCOPED_TRACE(std::string(piece.name) + ", " + std::to_string(lanes) + " lanes at " +
+                       std::to_string(ratio) + (selection.emphasized ? ", emphasized" : ""));
+          const auto image = [ratio] {
+            QImage made(int(kStripWidth * ratio), int(kRowHeight * ratio),
+                        QImage::Format_ARGB32_Premultiplied);
+            made.setDevicePixelRatio(ratio);
+            made.fill(Qt::transparent);
+            return made;
+          };
+          QImage drawn = image();
+          {
+            QPainter on(&drawn);
+            painter.paint(on, piece.children, piece.parents, 3, bounds, bounds);
+          }
+          // The curve as it was drawn.
+          QImage expected = image();
+          {
+            QPainter on(&expected);
+            on.setRenderHint(QPainter::Antialiasing);
+            on.setBrush(Qt::NoBrush);
+            const QPointF half(x, (piece.from + piece.to) / 2);
+            QPainterPath curve(QPointF(x, piece.from));
+            curve.cubicTo(half, half, QPointF(x, piece.to));
+            if (selection.emphasized) {
+              on.setPen(QPen(painter.haloColor(), width + geometry.sideInset(), Qt::SolidLine, Qt::FlatCap,
+                             Qt::RoundJoin));
+              on.drawPath(curve);
+            }
+            on.setPen(QPen(CommitGraphPainter::laneColor(2, false), width, Qt::SolidLine, Qt::FlatCap,
+                           Qt::RoundJoin));
+            on.drawPath(curve);
+          }
+          // Only the lane's columns: the ring is the painter's own either way.
+          const double reach = width + geometry.sideInset();
+          const int left = int(std::floor((x - reach) * ratio));
+          const int right = int(std::ceil((x + reach) * ratio));
+          int differing = 0;
+          for (int py = 0; py < drawn.height(); ++py) {
+            for (int px = left; px <= right; ++px) {
+              const QColor a = drawn.pixelColor(px, py);
+              const QColor b = expected.pixelColor(px, py);
+              if (!near(a, b, 2) || std::abs(a.alpha() - b.alpha()) > 2) ++differing;
+            }
+          }
+          EXPECT_EQ(differing, 0);
+        }
+      }
     }
   }
 }

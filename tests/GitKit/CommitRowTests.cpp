@@ -421,3 +421,43 @@ TEST_F(RepositoryDocumentTest, ACellAsksForItsAvatarOnceWhileItShowsTheSameCommi
   EXPECT_EQ(named->commit()->oid(), newer->oid());
   EXPECT_TRUE(avatarWorkEnds());
 }
+
+// The list hands a reused cell its controller, then its row: a cell filled
+// for another commit, or another mark, loads its lines once; one filled
+// again for what it shows loads nothing; another controller loads them.
+TEST_F(RepositoryDocumentTest, AReusedCellLoadsItsLinesOnceForAnotherRow) {
+  GitRepo repo;
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("b\n"), QStringLiteral("second"));
+  std::shared_ptr<RepositoryDocument> document = openDocument(repo);
+  ASSERT_TRUE(pumpMainUntil([&] { return document->commitList() && document->commitList()->count() == 2; }));
+  const std::shared_ptr<RepositoryController> controller = document->repositoryController();
+  const std::shared_ptr<CommitRowItem> newer = document->commitList()->item(0);
+  const std::shared_ptr<CommitRowItem> older = document->commitList()->item(1);
+  const auto ahead =
+      std::make_shared<CommitRowItem>(older->commit(), nullptr, CommitAheadBehindStatus::ahead);
+
+  CommitCellView cell;
+  cell.setRepositoryController(controller);
+  cell.setCommitRowItem(newer);
+  ASSERT_NE(cell.commitView(), nullptr);
+  struct Step {
+    const char* name;
+    std::shared_ptr<CommitRowItem> item;
+    int loads;
+  };
+  for (const Step& step : {Step{"another commit", older, 1}, Step{"the same commit", older, 0},
+                           Step{"another mark", ahead, 1}, Step{"another commit and mark", newer, 1}}) {
+    SCOPED_TRACE(step.name);
+    const int before = cell.commitView()->loads();
+    cell.setRepositoryController(controller);
+    cell.setCommitRowItem(step.item);
+    EXPECT_EQ(cell.commitView()->loads() - before, step.loads);
+    EXPECT_EQ(cell.commitView()->subjectText(), step.item->commit()->message().trimmed());
+    EXPECT_EQ(cell.model()->aheadBehindStatus(), step.item->aheadBehindStatus());
+  }
+  const int before = cell.commitView()->loads();
+  cell.setRepositoryController({});
+  EXPECT_EQ(cell.commitView()->loads() - before, 1) << "another controller";
+  EXPECT_TRUE(avatarWorkEnds());
+}

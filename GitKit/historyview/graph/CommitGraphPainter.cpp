@@ -3,6 +3,7 @@
 #include "UtilityKit/Colourway.h"
 #include "platform/ui/appearance/SystemColors.h"
 
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,9 +17,21 @@ namespace vantry {
 using platform::ui::SystemColor;
 using platform::ui::SystemColors;
 
+// A lane's piece through the row: a line where it keeps its lane (most of
+// a wide graph's), which the raster engine strokes at a fraction of the
+// cost of the curve it equals, else a curve.
 struct CommitGraphPainter::Stroke {
-  QPainterPath path;
+  QLineF line;
+  QPainterPath curve;
   int colourIndex;
+  bool straight;
+
+  static Stroke of(const QPointF& from, const QPointF& c1, const QPointF& c2, const QPointF& to, int colour) {
+    if (from.x() == c1.x() && from.x() == c2.x() && from.x() == to.x()) return {{from, to}, {}, colour, true};
+    QPainterPath path(from);
+    path.cubicTo(c1, c2, to);
+    return {{}, path, colour, false};
+  }
 };
 
 namespace {
@@ -104,32 +117,30 @@ void CommitGraphPainter::paint(QPainter& painter, const QList<RawTrack>& childTr
   for (const RawTrack& child : childTracks) {
     if (const std::optional<RawTrack> parent = parentTrack(child, parentTracks, commitIndex)) {
       // A lane that changes lanes and carries on is one S through the row.
-      QPainterPath path(QPointF(x(child.from), top));
-      path.cubicTo(QPointF(x(child.from), middle), QPointF(x(parent->to), middle),
-                   QPointF(x(parent->to), bottom));
-      strokes.append({path, child.colourIndex});
+      strokes.append(Stroke::of(QPointF(x(child.from), top), QPointF(x(child.from), middle),
+                                QPointF(x(parent->to), middle), QPointF(x(parent->to), bottom),
+                                child.colourIndex));
       consumed.append(*parent);
       continue;
     }
     if (!strictlyInside(x(child.from), dirty) && !strictlyInside(x(child.to), dirty)) continue;
     if (child.to == commitIndex) ring.compete(child, child.from);
-    QPainterPath path(QPointF(x(child.from), top));
-    path.cubicTo(QPointF(x(child.from), middle), QPointF(x(child.from), middle),
-                 QPointF(x(child.to), middle));
-    strokes.append({path, child.colourIndex});
+    strokes.append(Stroke::of(QPointF(x(child.from), top), QPointF(x(child.from), middle),
+                              QPointF(x(child.from), middle), QPointF(x(child.to), middle),
+                              child.colourIndex));
   }
   for (const RawTrack& parent : parentTracks) {
     if (consumed.contains(parent)) continue;
     if (!strictlyInside(x(parent.from), dirty) && !strictlyInside(x(parent.to), dirty)) continue;
     if (parent.from == commitIndex) ring.compete(parent, parent.to);
-    QPainterPath path(QPointF(x(parent.from), middle));
+    const QPointF from(x(parent.from), middle);
+    const QPointF to(x(parent.to), bottom);
     if (parent.isNonFinalMerge)
-      path.cubicTo(QPointF(x(parent.from), bottom), QPointF(x(parent.to), middle),
-                   QPointF(x(parent.to), bottom));
+      strokes.append(Stroke::of(from, QPointF(x(parent.from), bottom), QPointF(x(parent.to), middle), to,
+                                parent.colourIndex));
     else
-      path.cubicTo(QPointF(x(parent.to), middle), QPointF(x(parent.to), middle),
-                   QPointF(x(parent.to), bottom));
-    strokes.append({path, parent.colourIndex});
+      strokes.append(Stroke::of(from, QPointF(x(parent.to), middle), QPointF(x(parent.to), middle), to,
+                                parent.colourIndex));
   }
 
   painter.save();
@@ -153,15 +164,22 @@ void CommitGraphPainter::strokeLanes(QPainter& painter, QList<Stroke>& strokes) 
                    [](const Stroke& a, const Stroke& b) { return a.colourIndex < b.colourIndex; });
   const double width = m_geometry.trackLineWidth();
   painter.setBrush(Qt::NoBrush);
+  const auto draw = [&painter](const Stroke& stroke) {
+    if (stroke.straight) {
+      painter.drawLine(stroke.line);
+    } else {
+      painter.drawPath(stroke.curve);
+    }
+  };
   for (const Stroke& stroke : strokes) {
     if (m_selection.emphasized) {
       painter.setPen(
           QPen(haloColor(), width + m_geometry.sideInset(), Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-      painter.drawPath(stroke.path);
+      draw(stroke);
     }
     painter.setPen(
         QPen(laneColor(stroke.colourIndex, m_dark), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    painter.drawPath(stroke.path);
+    draw(stroke);
   }
 }
 

@@ -111,8 +111,7 @@ void CommitCellView::setCommitRowItem(std::shared_ptr<CommitRowItem> item) {
   // The row carries its commit; a placeholder row has none to show.
   const std::optional<Commit>& commit = m_commitRowItem->commit();
   if (!commit) return;
-  m_model->setCommit(commit);
-  m_model->setAheadBehindStatus(m_commitRowItem->aheadBehindStatus());
+  m_model->setCommit(commit, m_commitRowItem->aheadBehindStatus());
   // Made once the model holds the row, a new view fills its labels once.
   if (!m_commitView && controller->conflictStatus() && controller->referenceManager()) {
     m_commitView = new CommitView(m_model, m_repositoryController, true, this);

@@ -161,6 +161,11 @@ CommitView::CommitView(CommitViewModel* model, std::weak_ptr<RepositoryControlle
 }
 
 void CommitView::setRepositoryController(std::weak_ptr<RepositoryController> repositoryController) {
+  // The list hands a reused row its controller before its commit: the same
+  // one again loads nothing, so that the commit's change loads the row once.
+  if (!m_repositoryController.owner_before(repositoryController) &&
+      !repositoryController.owner_before(m_repositoryController))
+    return;
   m_repositoryController = std::move(repositoryController);
   reload();
 }
@@ -229,6 +234,7 @@ QString CommitView::fullDate(const QDateTime& date, const QDateTime& now) {
 }
 
 void CommitView::reload() {
+  ++m_loads;
   const std::optional<Commit>& commit = m_model->commit();
   const std::optional<QString> name = this->name();
   m_name->text = name ? *name : platform::ui::L("commit-row.placeholder.author", "author");

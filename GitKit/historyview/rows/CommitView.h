@@ -39,7 +39,11 @@ class CommitView : public QWidget {
   CommitView(CommitViewModel* model, std::weak_ptr<RepositoryController> repositoryController,
              bool includeConflictReference, QWidget* parent = nullptr);
 
+  // Loads the lines again for another controller; the same one changes
+  // nothing.
   void setRepositoryController(std::weak_ptr<RepositoryController> repositoryController);
+  // How many times the view has filled its lines from its model.
+  int loads() const { return m_loads; }
 
   // Read from the model's commit: the author's name, else the committer's,
   // else none.
@@ -118,6 +122,7 @@ class CommitView : public QWidget {
   std::shared_ptr<CommitSignatureResolver> m_signatureResolver;
   quint64 m_signatureRequest = 0;
   bool m_watchesKeys = false;
+  int m_loads = 0;
 };
 
 }  // namespace vantry

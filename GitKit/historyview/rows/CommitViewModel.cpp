@@ -3,9 +3,14 @@
 namespace vantry {
 
 void CommitViewModel::setCommit(std::optional<Commit> commit) {
-  const bool same =
-      commit.has_value() == m_commit.has_value() && (!commit || commit->oid() == m_commit->oid());
+  setCommit(std::move(commit), m_aheadBehindStatus);
+}
+
+void CommitViewModel::setCommit(std::optional<Commit> commit, CommitAheadBehindStatus status) {
+  const bool same = commit.has_value() == m_commit.has_value() &&
+                    (!commit || commit->oid() == m_commit->oid()) && status == m_aheadBehindStatus;
   m_commit = std::move(commit);
+  m_aheadBehindStatus = status;
   if (!same) Q_EMIT changed();
 }
 

@@ -22,6 +22,8 @@ class CommitViewModel : public QObject {
   void setCommit(std::optional<Commit> commit);
   CommitAheadBehindStatus aheadBehindStatus() const { return m_aheadBehindStatus; }
   void setAheadBehindStatus(CommitAheadBehindStatus status);
+  // Both at once, as a reused row takes another commit: one change.
+  void setCommit(std::optional<Commit> commit, CommitAheadBehindStatus status);
   bool isHighlighted() const { return m_highlighted; }
   void setHighlighted(bool highlighted);
 
