@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <map>
 
 #include <sqlite3.h>
@@ -16,10 +17,45 @@ namespace vantry {
 
 namespace {
 
+// A connection stays listed until it is closed, also while close() closes
+// it and once its last holder has gone and it closes on that holder's
+// thread: its close deletes the write-ahead log by its name, so that a file
+// made anew in its place meanwhile would lose its log.
+struct Registered {
+  std::weak_ptr<IndexDatabase> database;
+  const IndexDatabase* listed = nullptr;
+  bool closing = false;
+};
 std::mutex s_registryMutex;
-std::map<QString, std::weak_ptr<IndexDatabase>>& registry() {
-  static std::map<QString, std::weak_ptr<IndexDatabase>> databases;
-  return databases;
+std::map<QString, Registered>& registry() {
+  // Never destroyed, nor is the condition: a connection's last holder may be
+  // work on the pool that outlives main().
+  static auto* const databases = new std::map<QString, Registered>;
+  return *databases;
+}
+// Signalled when a listed connection is closed.
+std::condition_variable& closedCondition() {
+  static auto* const condition = new std::condition_variable;
+  return *condition;
+}
+
+// Under the registry's lock: until no listed connection of `path` is
+// closing.
+void waitWhileClosing(std::unique_lock<std::mutex>& lock, const QString& path) {
+  closedCondition().wait(lock, [&] {
+    const auto it = registry().find(path);
+    return it == registry().end() || (!it->second.closing && !it->second.database.expired());
+  });
+}
+
+// Takes the connection off the list once it is closed.
+void unlist(const QString& path, const IndexDatabase* database) {
+  {
+    std::lock_guard lock(s_registryMutex);
+    if (const auto it = registry().find(path); it != registry().end() && it->second.listed == database)
+      registry().erase(it);
+  }
+  closedCondition().notify_all();
 }
 
 // The flag of the search running on this thread, read by the progress
@@ -142,10 +178,11 @@ QByteArray conditionSQL(const IndexCondition& condition, const QByteArray& text,
 }  // namespace
 
 std::shared_ptr<IndexDatabase> IndexDatabase::open(const QString& path) {
-  std::lock_guard lock(s_registryMutex);
+  std::unique_lock lock(s_registryMutex);
   auto& databases = registry();
+  waitWhileClosing(lock, path);
   if (auto it = databases.find(path); it != databases.end()) {
-    if (auto database = it->second.lock()) return database;
+    if (auto database = it->second.database.lock()) return database;
   }
   // A regular file or none, to be made: SQLite would wait for ever on a
   // pipe and read a device. NOFOLLOW refuses a link anywhere in the path,
@@ -181,7 +218,8 @@ std::shared_ptr<IndexDatabase> IndexDatabase::open(const QString& path) {
       !database->execute("CREATE TABLE IF NOT EXISTS walk_tips(id TEXT PRIMARY KEY, whole INTEGER NOT NULL)"))
     return nullptr;
   sqlite3_progress_handler(handle, 1000, progressHandler, nullptr);
-  databases[path] = database;
+  databases[path] = {database, database.get()};
+  database->m_listed = true;
   return database;
 }
 
@@ -190,22 +228,36 @@ void IndexDatabase::close(const QString& path) {
   {
     std::lock_guard lock(s_registryMutex);
     auto& databases = registry();
-    if (auto it = databases.find(path); it != databases.end()) {
-      database = it->second.lock();
-      databases.erase(it);
+    if (auto it = databases.find(path); it != databases.end() && !it->second.closing) {
+      database = it->second.database.lock();
+      it->second.closing = database != nullptr;
     }
   }
   if (!database) return;
-  std::lock_guard lock(database->m_mutex);
-  database->closeLocked();
+  {
+    std::lock_guard lock(database->m_mutex);
+    database->closeLocked();
+  }
+  unlist(path, database.get());
+}
+
+void IndexDatabase::closeBeforeDeletion(const QString& path) {
+  close(path);
+  std::unique_lock lock(s_registryMutex);
+  waitWhileClosing(lock, path);
 }
 
 IndexDatabase::IndexDatabase(QString path, sqlite3* database)
     : m_path(std::move(path)), m_database(database) {}
 
 IndexDatabase::~IndexDatabase() {
-  std::lock_guard lock(m_mutex);
-  closeLocked();
+  {
+    std::lock_guard lock(m_mutex);
+    closeLocked();
+  }
+  // One that open() made and gave up was never listed, and goes while
+  // open() holds the registry's lock.
+  if (m_listed) unlist(m_path, this);
 }
 
 void IndexDatabase::closeLocked() {

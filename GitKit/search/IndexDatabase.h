@@ -33,9 +33,14 @@ class IndexDatabase {
   // regular file (a link, a pipe, a device, a folder), or when its path
   // holds a link.
   static std::shared_ptr<IndexDatabase> open(const QString& path);
-  // Closes the connection of `path`, if one is open, for all its holders, so
-  // that the file can be deleted; the next open() makes a new one.
+  // Closes the connection of `path`, if one is open, for all its holders;
+  // the next open() makes a new one, once no close of the file runs.
   static void close(const QString& path);
+  // close(), then waits until no connection of `path` is closing on another
+  // thread (its last holder gone there, or a close() running), so that the
+  // file can be deleted: a close deletes the write-ahead log by its name,
+  // which would be the log of a file made anew in its place.
+  static void closeBeforeDeletion(const QString& path);
 
   ~IndexDatabase();
   IndexDatabase(const IndexDatabase&) = delete;
@@ -127,6 +132,8 @@ class IndexDatabase {
   bool removeAdditionLocked(SearchCategory category, const Document& addition);
 
   const QString m_path;
+  // Listed by open(): its destructor takes it off the list.
+  bool m_listed = false;
   std::mutex m_mutex;
   sqlite3* m_database;
   bool m_inTransaction = false;

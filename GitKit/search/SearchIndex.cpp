@@ -31,7 +31,7 @@ std::shared_ptr<SearchIndex> SearchIndex::make(const QUrl& repositoryURL, Search
     // the indexer starts again from an empty index. A link or a pipe in the
     // file's place goes as itself; a folder there stays, and so does the
     // fault.
-    IndexDatabase::close(path);
+    IndexDatabase::closeBeforeDeletion(path);
     removeIndexFiles(*folder);
     database = openCategory(path, category);
     if (!database) {

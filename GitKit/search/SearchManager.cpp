@@ -63,11 +63,13 @@ namespace {
 // opened at once would otherwise set aside and delete each other's files.
 std::mutex s_openingMutex;
 
-// The managers of this process that hold each index file open, until one
-// of them closes it for all. A second manager of the repository opens while
-// the first has saved no state yet, which reads as an untrusted index: one
-// a live manager holds is in use, and is never deleted under it. Work that
-// a manager gone left running holds nothing here.
+// The managers of this process that hold each index file open (the
+// windows of one repository share its connection), until the last of them
+// lets it go or it is deleted. A second manager of the repository opens
+// while the first has saved no state yet, which reads as an untrusted
+// index, and a manager rebuilds beside another: one a live manager holds
+// is in use, and is never closed or deleted under it. Work that a manager
+// gone left running holds nothing here.
 std::mutex s_heldMutex;
 std::map<QString, std::vector<std::weak_ptr<SearchManager>>>& heldDatabases() {
   // Never destroyed: opens on the pool may outlive main().
@@ -86,7 +88,7 @@ bool isHeldOpen(const QString& databasePath) {
 void closeDatabase(const QString& databasePath) {
   const std::lock_guard lock(s_heldMutex);
   heldDatabases().erase(databasePath);
-  IndexDatabase::close(databasePath);
+  IndexDatabase::closeBeforeDeletion(databasePath);
 }
 
 }  // namespace
@@ -96,26 +98,39 @@ void SearchManager::startOpening() {
   // revision.
   if (!indexFolder(m_repositoryURL)) return;
   m_opening = true;
-  platform::runOnPool(platform::CancellationToken(), [weak = weak_from_this(), url = m_repositoryURL] {
-    Indexes indexes;
-    {
-      std::lock_guard lock(s_openingMutex);
-      // The opens of a manager gone and of its successor may take their
-      // turns in either order: one that came after would take the
-      // successor's fresh index, whose state is not saved yet, for an
-      // untrusted one and delete it under it.
-      if (weak.expired()) return;
-      // An empty state (which also stands for a missing, unreadable,
-      // damaged or foreign one) means nothing indexed can be trusted.
-      const std::optional<QString> folder = indexFolder(url);
-      if (loadStoredState(url) == IndexState() && !(folder && isHeldOpen(indexDatabasePath(*folder))))
-        deleteIndexFolder(url);
-      indexes = openIndexes(url, weak);
-    }
-    platform::DispatchQueue::main().async([weak, indexes = std::move(indexes)]() mutable {
-      if (auto manager = weak.lock()) manager->indexesOpened(std::move(indexes));
-    });
-  });
+  openOnPool(false);
+}
+
+void SearchManager::openOnPool(bool rebuilds) {
+  platform::runOnPool(
+      platform::CancellationToken(), [weak = weak_from_this(), url = m_repositoryURL, rebuilds] {
+        Indexes indexes;
+        {
+          std::lock_guard lock(s_openingMutex);
+          // The opens of a manager gone and of its successor may take their
+          // turns in either order: one that came after would take the
+          // successor's fresh index, whose state is not saved yet, for an
+          // untrusted one and delete it under it.
+          if (weak.expired()) return;
+          // An empty state (which also stands for a missing, unreadable,
+          // damaged or foreign one) means nothing indexed can be trusted. An
+          // index another live manager holds is taken up as it is, by a rebuild
+          // too: the other searches and indexes through it.
+          const std::optional<QString> folder = indexFolder(url);
+          if ((rebuilds || loadStoredState(url) == IndexState()) &&
+              !(folder && isHeldOpen(indexDatabasePath(*folder))))
+            deleteIndexFolder(url);
+          indexes = openIndexes(url, weak);
+        }
+        platform::DispatchQueue::main().async([weak, rebuilds, indexes = std::move(indexes)]() mutable {
+          auto manager = weak.lock();
+          if (!manager) return;
+          if (rebuilds)
+            manager->indexesRecreated(std::move(indexes));
+          else
+            manager->indexesOpened(std::move(indexes));
+        });
+      });
 }
 
 void SearchManager::indexesOpened(Indexes indexes) {
@@ -123,6 +138,7 @@ void SearchManager::indexesOpened(Indexes indexes) {
   // A rebuild asked for meanwhile throws them away; one that has waited its
   // delay starts now.
   if (m_rebuildPending) {
+    releaseIndex();
     if (std::exchange(m_recreatesOnceOpened, false)) recreate();
     return;
   }
@@ -178,10 +194,26 @@ SearchManager::Indexes SearchManager::openIndexes(const QUrl& repositoryURL,
 void SearchManager::dropIndexes() {
   m_messageIndex.reset();
   m_fileIndex.reset();
+  releaseIndex();
+}
+
+void SearchManager::releaseIndex() {
+  const std::optional<QString> folder = indexFolder(m_repositoryURL);
+  if (!folder) return;
+  const QString path = indexDatabasePath(*folder);
+  const std::weak_ptr<SearchManager> self = weak_from_this();
+  const std::lock_guard lock(s_heldMutex);
+  if (const auto held = heldDatabases().find(path); held != heldDatabases().end()) {
+    std::erase_if(held->second, [&](const std::weak_ptr<SearchManager>& holder) {
+      return holder.expired() || (!holder.owner_before(self) && !self.owner_before(holder));
+    });
+    // Another window of the repository searches and indexes through it.
+    if (!held->second.empty()) return;
+    heldDatabases().erase(held);
+  }
   // Fetchers and a running pass may still hold the indexes: their handle is
   // closed for them, and they find nothing from now on.
-  if (const std::optional<QString> folder = indexFolder(m_repositoryURL))
-    closeDatabase(indexDatabasePath(*folder));
+  IndexDatabase::close(path);
 }
 
 void SearchManager::deleteIndexFolder(const QUrl& repositoryURL) {
@@ -267,9 +299,11 @@ void SearchManager::recreate() {
     m_recreatesOnceOpened = true;
     return;
   }
+  openOnPool(true);
+}
+
+void SearchManager::indexesRecreated(Indexes indexes) {
   m_rebuildPending = false;
-  deleteIndexFolder(m_repositoryURL);
-  Indexes indexes = openIndexes(m_repositoryURL, weak_from_this());
   m_messageIndex = std::move(indexes.message);
   m_fileIndex = std::move(indexes.file);
   if (!m_messageIndex || !m_fileIndex || !repository()) return;

@@ -35,6 +35,10 @@ class SearchResultsPublisher;
 // opened, on the shared pool, so that a window's first paint never waits for
 // the file: until it is open there is no indexer, and owners find commits
 // by revision, their text searched again through the index once it is open.
+// A rebuild deletes and opens it there too, under the lock the opens take.
+// Two windows of one repository share its index: one that another live
+// manager holds open is never closed or deleted under it, and a rebuild
+// beside it takes it up as it is.
 //
 // Main thread only.
 class SearchManager final : public SearchIndexerHost,
@@ -76,7 +80,8 @@ class SearchManager final : public SearchIndexerHost,
   // A new search for a client, which holds it; null while a rebuild is
   // pending or the controller has lost its repository.
   std::shared_ptr<SearchResultsPublisher> makeSearcherOwner();
-  // Throws the index away and builds it again after the current delay.
+  // Throws the index away and builds it again after the current delay; one
+  // that another live manager holds open is taken up again as it is.
   void rebuildIndex();
   // Removes from the message index those of `commits` that no reference
   // reaches any more; the work runs on the shared pool.
@@ -98,7 +103,12 @@ class SearchManager final : public SearchIndexerHost,
 
   SearchManager(const std::shared_ptr<RepositoryController>& controller, Options options);
   void startOpening();
+  // On the pool, one at a time with the other opens: deletes the index when
+  // it `rebuilds` or nothing indexed can be trusted, unless another live
+  // manager holds it, and opens it for this manager.
+  void openOnPool(bool rebuilds);
   void indexesOpened(Indexes indexes);
+  void indexesRecreated(Indexes indexes);
   // The stored state, read as the repository opens; a state file that
   // cannot be read safely is set aside, with a log line.
   static IndexState loadStoredState(const QUrl& repositoryURL);
@@ -106,6 +116,8 @@ class SearchManager final : public SearchIndexerHost,
   // lives and holds it.
   static Indexes openIndexes(const QUrl& repositoryURL, const std::weak_ptr<SearchManager>& holder);
   void dropIndexes();
+  // This manager no longer holds the index; the last live holder closes it.
+  void releaseIndex();
   static void deleteIndexFolder(const QUrl& repositoryURL);
   void recreate();
   void turnSearchOff();

@@ -125,6 +125,9 @@ std::unique_ptr<LexerWorker> LexerWorker::start(QByteArray& text, const std::vec
   platform::FileDescriptor wake(eventfd(0, EFD_CLOEXEC));
   if (!wake.isValid()) return nullptr;
   const pid_t pid = Highlighter::shared().forkWorker(lexerName, filename, [&] {
+    // A write to a pipe whose reader is gone then fails, and the worker
+    // ends with its status instead of by the signal.
+    std::signal(SIGPIPE, SIG_IGN);
     // The pipe and the standard streams stay open, nothing else: the
     // service's sockets, held here too, would keep the application from
     // seeing the service end.

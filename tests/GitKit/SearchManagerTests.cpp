@@ -596,3 +596,71 @@ TEST_F(SearchManagerTests, ARebuildOrACloseWhileTheIndexOpensLeavesAUsableIndex)
   ASSERT_TRUE(manager && manager->indexer());
   EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
 }
+
+// Two windows of one repository share its index file. A rebuild by one of
+// them, while the other holds the index open, rebuilds it too (the indexes'
+// deletion from the application menu) or is still opening it, leaves both
+// searching the one file that is on disk.
+TEST_F(SearchManagerTests, ARebuildBesideAnotherManagerOfTheRepositoryLeavesBothTheIndexOnDisk) {
+  struct Case {
+    const char* name;
+    bool bothRebuild;
+    bool otherOpensMeanwhile;
+  };
+  // A manager searches again only after its own indexer added commits,
+  // which the other's may have added first: each searches once both are in.
+  const auto holdsBoth = [&](const std::shared_ptr<SearchManager>& manager) {
+    const std::shared_ptr<SearchIndex>& index = manager->messageIndex();
+    return index && index->containsDocument(searchDocumentURL(*OID::fromUnsafeRawValue(first))) &&
+           index->containsDocument(searchDocumentURL(*OID::fromUnsafeRawValue(second)));
+  };
+  const QString marker = searchDocumentURL(*OID::fromUnsafeRawValue(QString(40, QLatin1Char('e'))));
+  for (const Case& item : {Case{"the other holds it open", false, false}, Case{"both rebuild", true, false},
+                           Case{"the other opens meanwhile", false, true}}) {
+    SCOPED_TRACE(item.name);
+    ScopedCacheHome ownCache;
+    SearchManager::Options options;
+    options.rebuildDelay = std::chrono::milliseconds(0);
+    std::shared_ptr<SearchManager> manager = madeOpen(opened->controller, options);
+    ASSERT_TRUE(manager && OpenedRepository::waitFor([&] { return holdsBoth(manager); }));
+    std::shared_ptr<SearchManager> other;
+    if (!item.otherOpensMeanwhile) {
+      other = madeOpen(opened->controller, options);
+      ASSERT_TRUE(finds(other->makeSearcherOwner(), QStringLiteral("crash"), second));
+    }
+    manager->rebuildIndex();
+    if (item.bothRebuild) other->rebuildIndex();
+    if (item.otherOpensMeanwhile) other = SearchManager::make(opened->controller, options);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(OpenedRepository::waitFor([&] {
+      return !manager->isRebuildPending() && !other->isRebuildPending() && !other->isOpening() &&
+             manager->indexer() && other->indexer() && holdsBoth(manager) && holdsBoth(other);
+    }));
+    ASSERT_TRUE(manager->messageIndex() && other->messageIndex());
+    EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
+    EXPECT_TRUE(finds(other->makeSearcherOwner(), QStringLiteral("parser"), first));
+    // What either adds lands in the file on disk, which the other reads.
+    EXPECT_TRUE(other->messageIndex()->addDocument(marker, QStringLiteral("marker"), true));
+    other->messageIndex()->flush();
+    EXPECT_TRUE(manager->messageIndex()->containsDocument(marker));
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(indexDatabasePath(folder()).toUtf8().constData(), &database,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT count(*) FROM message_documents WHERE url = ?1", -1,
+                                 &statement, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(database);
+    const QByteArray url = marker.toUtf8();
+    sqlite3_bind_text(statement, 1, url.constData(), int(url.size()), SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    // The opens read the caches folder from the environment on the pool.
+    manager.reset();
+    other.reset();
+    EXPECT_TRUE(test::pumpMainUntilPoolIdle());
+  }
+}
