@@ -26,7 +26,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers"))
-from measure import TICK, process_table, tree_of, wait_tree_quiet, windows_of, xdotool  # noqa: E402
+from measure import (ROLLUP_FIELDS, TICK, process_table, rollup_kib, tree_of, wait_tree_quiet,  # noqa: E402
+                     windows_of, xdotool)
 
 
 def memory(root):
@@ -36,11 +37,11 @@ def memory(root):
         try:
             with open(f"/proc/{pid}/comm") as f:
                 name = f.read().strip()
-            with open(f"/proc/{pid}/smaps_rollup") as f:
-                fields = dict(line.split(":", 1) for line in f if line.startswith(("Rss:", "Pss:", "Anonymous:")))
         except OSError:
             continue
-        found.append((name, pid, *(int(fields[key].split()[0]) / 1024 for key in ("Rss", "Pss", "Anonymous"))))
+        fields = rollup_kib(pid)
+        if fields:
+            found.append((name, pid, *(fields[key] / 1024 for key in ROLLUP_FIELDS)))
     return found
 
 

@@ -96,16 +96,17 @@ def tree_peak_mb(root):
     return total / 1024
 
 
+ROLLUP_FIELDS = ("Rss", "Pss", "Anonymous")
+
+
 def rollup_kib(pid):
-    """(Rss, Pss) of a process in KiB, or None once it is gone."""
+    """{field: KiB} of a process's resident set (Rss), proportional share
+    (Pss) and anonymous memory, or None once it is gone."""
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
-            values = dict(line.split(":", 1) for line in f if line.startswith(("Rss:", "Pss:")))
-    except (OSError, ValueError):
-        return None
-    try:
-        return int(values["Rss"].split()[0]), int(values["Pss"].split()[0])
-    except (KeyError, ValueError, IndexError):
+            values = dict(line.split(":", 1) for line in f if line.startswith(tuple(k + ":" for k in ROLLUP_FIELDS)))
+        return {key: int(values[key].split()[0]) for key in ROLLUP_FIELDS}
+    except (OSError, KeyError, ValueError, IndexError):
         return None
 
 
@@ -135,8 +136,8 @@ class TreeSampler(threading.Thread):
                 for pid in set(tree_of(self.started, table)) | set(tree_of(app, table)):
                     values = rollup_kib(pid)
                     if values:
-                        rss, pss = rss + values[0], pss + values[1]
-                        own += values[0] if pid == app else 0
+                        rss, pss = rss + values["Rss"], pss + values["Pss"]
+                        own += values["Rss"] if pid == app else 0
                 if self.peak is None or rss > self.peak[0]:
                     self.peak = (rss, pss, own, rss - own)
             self.halt.wait(self.interval)

@@ -19,18 +19,25 @@ using platform::ui::SystemColors;
 
 // A lane's piece through the row: a line where it keeps its lane (most of
 // a wide graph's), which the raster engine strokes at a fraction of the
-// cost of the curve it equals, else a curve.
+// cost of the curve it equals, else a curve (the line then unused).
 struct CommitGraphPainter::Stroke {
   QLineF line;
   QPainterPath curve;
   int colourIndex;
-  bool straight;
 
   static Stroke of(const QPointF& from, const QPointF& c1, const QPointF& c2, const QPointF& to, int colour) {
-    if (from.x() == c1.x() && from.x() == c2.x() && from.x() == to.x()) return {{from, to}, {}, colour, true};
+    if (from.x() == c1.x() && from.x() == c2.x() && from.x() == to.x()) return {{from, to}, {}, colour};
     QPainterPath path(from);
     path.cubicTo(c1, c2, to);
-    return {{}, path, colour, false};
+    return {{}, path, colour};
+  }
+
+  void draw(QPainter& painter) const {
+    if (curve.isEmpty()) {
+      painter.drawLine(line);
+    } else {
+      painter.drawPath(curve);
+    }
   }
 };
 
@@ -164,22 +171,15 @@ void CommitGraphPainter::strokeLanes(QPainter& painter, QList<Stroke>& strokes) 
                    [](const Stroke& a, const Stroke& b) { return a.colourIndex < b.colourIndex; });
   const double width = m_geometry.trackLineWidth();
   painter.setBrush(Qt::NoBrush);
-  const auto draw = [&painter](const Stroke& stroke) {
-    if (stroke.straight) {
-      painter.drawLine(stroke.line);
-    } else {
-      painter.drawPath(stroke.curve);
-    }
-  };
   for (const Stroke& stroke : strokes) {
     if (m_selection.emphasized) {
       painter.setPen(
           QPen(haloColor(), width + m_geometry.sideInset(), Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-      draw(stroke);
+      stroke.draw(painter);
     }
     painter.setPen(
         QPen(laneColor(stroke.colourIndex, m_dark), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    draw(stroke);
+    stroke.draw(painter);
   }
 }
 
