@@ -2,7 +2,9 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vantry {
@@ -86,6 +88,7 @@ std::optional<CommitGraphFile> CommitGraphFile::parse(QByteArray bytes, std::uin
     return std::nullopt;
   CommitGraphFile file(std::move(bytes));
   if (!file.readChunkTable(chunkCount, baseCount) || !file.checkCommits(commitsInBases)) return std::nullopt;
+  if (baseCount == 0 && commitsInBases == 0) file.computeDateOffsets();
   return file;
 }
 
@@ -187,6 +190,47 @@ bool CommitGraphFile::checkCommits(std::uint32_t commitsInBases) const {
     }
   }
   return true;
+}
+
+void CommitGraphFile::computeDateOffsets() {
+  // Parents before children, depth first without recursion: a history is
+  // far deeper than a stack.
+  enum : std::uint8_t { kUnseen, kOpen, kDated };
+  std::vector<std::uint8_t> state(m_commitCount, kUnseen);
+  std::vector<std::uint64_t> dates(m_commitCount);
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t root = 0; root < m_commitCount; ++root) {
+    if (state[root] != kUnseen) continue;
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const std::uint32_t index = stack.back();
+      if (state[index] == kDated) {
+        stack.pop_back();
+      } else if (state[index] == kOpen) {
+        std::uint64_t date = std::uint64_t(commitTime(index));
+        forEachParent(index, [&](std::uint32_t parent) { date = std::max(date, dates[parent] + 1); });
+        dates[index] = date;
+        state[index] = kDated;
+        stack.pop_back();
+      } else {
+        state[index] = kOpen;
+        bool cycle = false;
+        forEachParent(index, [&](std::uint32_t parent) {
+          if (state[parent] == kUnseen) stack.push_back(parent);
+          // Only the commits on the path down to this one are open.
+          cycle = cycle || state[parent] == kOpen;
+        });
+        if (cycle) return;
+      }
+    }
+  }
+  std::vector<std::uint32_t> offsets(m_commitCount);
+  for (std::uint32_t index = 0; index < m_commitCount; ++index) {
+    const std::uint64_t offset = dates[index] - std::uint64_t(commitTime(index));
+    if (offset > std::numeric_limits<std::uint32_t>::max()) return;
+    offsets[index] = std::uint32_t(offset);
+  }
+  m_dateOffsets = std::move(offsets);
 }
 
 QByteArrayView CommitGraphFile::checksum() const {

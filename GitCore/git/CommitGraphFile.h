@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace vantry {
 
@@ -111,6 +112,16 @@ class CommitGraphFile {
   // A commit's topological level: one more than its parents' highest, 1 for
   // a root; 0 when the writer computed none.
   std::uint32_t generation(std::uint32_t index) const;
+  // A number above every parent's, by which a walk knows how deep the
+  // children of a commit can lie: in a whole graph, the corrected commit
+  // date (the commit's time, or one more than its parents' highest where
+  // that is later), so that a young history of its own, which a level
+  // would put near the roots, lies beside the commits of its own time; the
+  // level where the dates cannot be worked out.
+  std::uint64_t walkGeneration(std::uint32_t index) const {
+    return m_dateOffsets.empty() ? generation(index)
+                                 : std::uint64_t(commitTime(index)) + m_dateOffsets[index];
+  }
   // A commit's committer time, in seconds since the epoch.
   std::int64_t commitTime(std::uint32_t index) const;
 
@@ -125,6 +136,9 @@ class CommitGraphFile {
   explicit CommitGraphFile(QByteArray bytes) : m_bytes(std::move(bytes)) {}
   bool readChunkTable(int chunkCount, int baseCount);
   bool checkCommits(std::uint32_t commitsInBases) const;
+  // The corrected dates' offsets from the commits' times; none kept for a
+  // cycle (which uncomputed levels let through) or an offset out of range.
+  void computeDateOffsets();
   static std::uint32_t word(const char* at) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(at);
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 |
@@ -141,6 +155,8 @@ class CommitGraphFile {
   qsizetype m_edgeCount = 0;
   qsizetype m_bases = -1;
   qsizetype m_baseSize = 0;
+  // By position; empty for a layer of a chain, whose parents may lie below.
+  std::vector<std::uint32_t> m_dateOffsets;
 };
 
 template <class F>

@@ -33,7 +33,7 @@ GenerationTopoWalk::NodeIndex GenerationTopoWalk::nodeInGraph(std::uint32_t posi
   slot = NodeIndex(m_nodes.size());
   Node& node = m_nodes.emplace_back();
   node.position = position;
-  node.generation = m_graph->generation(position);
+  node.generation = m_graph->walkGeneration(position);
   node.time = m_graph->commitTime(position);
   return slot;
 }
@@ -131,7 +131,7 @@ void GenerationTopoWalk::prefetchParents(NodeIndex index) const {
   });
 }
 
-void GenerationTopoWalk::countDownTo(std::uint32_t generation) {
+void GenerationTopoWalk::countDownTo(std::uint64_t generation) {
   if (generation >= m_countedDownTo) return;
   m_countingTo = generation;
   while (!m_counting.empty() && m_counting.top().generation >= generation) {
@@ -198,7 +198,7 @@ std::vector<bool> GenerationTopoWalk::unreachedStarts(const std::vector<NodeInde
   if (m_graph) {
     unreached = markUnreachedStarts(starts, complete);
   } else {
-    std::uint32_t lowest = kInfinity;
+    std::uint64_t lowest = kInfinity;
     for (NodeIndex index : starts) lowest = std::min(lowest, m_nodes[index].generation);
     countDownTo(lowest);
     unreached.reserve(starts.size());
@@ -214,7 +214,7 @@ std::vector<bool> GenerationTopoWalk::unreachedStarts(const std::vector<NodeInde
 
 std::vector<bool> GenerationTopoWalk::markUnreachedStarts(const std::vector<NodeIndex>& starts,
                                                           bool& complete) {
-  std::uint32_t lowest = kInfinity;
+  std::uint64_t lowest = kInfinity;
   for (NodeIndex index : starts) lowest = std::min(lowest, m_nodes[index].generation);
   // A commit is marked when a commit above it names it as a parent, so a
   // start is marked only when another start reaches it. Below the oldest
@@ -227,7 +227,7 @@ std::vector<bool> GenerationTopoWalk::markUnreachedStarts(const std::vector<Node
   std::vector<std::uint32_t> inGraph;
   std::vector<NodeIndex> outside;
   const auto markInGraph = [&](std::uint32_t position) {
-    if (isMarkedInGraph(position) || m_graph->generation(position) < lowest) return;
+    if (isMarkedInGraph(position) || m_graph->walkGeneration(position) < lowest) return;
     markedInGraph[position / 64] |= std::uint64_t(1) << (position % 64);
     inGraph.push_back(position);
   };
@@ -280,7 +280,7 @@ void GenerationTopoWalk::readyHeldBackStarts() {
   // Counted down to them, the ones no commit left to give reaches have no
   // child counted; a start readied here readies those it holds back in
   // turn, as it is given.
-  std::uint32_t lowest = kInfinity;
+  std::uint64_t lowest = kInfinity;
   for (NodeIndex index : m_heldBack) lowest = std::min(lowest, m_nodes[index].generation);
   countDownTo(lowest);
   for (NodeIndex index : std::exchange(m_heldBack, {}))

@@ -61,12 +61,12 @@ class GenerationTopoWalk {
 
  private:
   static constexpr std::uint32_t kNoNode = 0xFFFFFFFF;
-  // Above every generation a graph holds.
-  static constexpr std::uint32_t kInfinity = 0xFFFFFFFF;
+  // Above every generation a graph holds (CommitGraphFile::walkGeneration).
+  static constexpr std::uint64_t kInfinity = std::uint64_t(1) << 62;
 
   struct Node {
     std::int64_t time = 0;
-    std::uint32_t generation = 0;
+    std::uint64_t generation = 0;
     // The graph position; for a commit outside the graph, its index in
     // m_outsideGraph.
     std::uint32_t position = 0;
@@ -83,7 +83,7 @@ class GenerationTopoWalk {
   using NodeIndex = std::uint32_t;
 
   struct CountingEntry {
-    std::uint32_t generation;
+    std::uint64_t generation;
     std::int64_t time;
     NodeIndex node;
     friend bool operator<(const CountingEntry& a, const CountingEntry& b) {
@@ -111,7 +111,7 @@ class GenerationTopoWalk {
   void queueForCounting(NodeIndex node);
   // Counts the parents of every queued commit whose generation is at least
   // `generation`.
-  void countDownTo(std::uint32_t generation);
+  void countDownTo(std::uint64_t generation);
   void countParents(NodeIndex node);
   // Asks for the graph rows of a counted commit's parents ahead of their
   // reading: a count meets the graph's commits in no order a cache foresees.
@@ -148,13 +148,13 @@ class GenerationTopoWalk {
   // While a count runs: its lowest generation, and the commits it has still
   // to count, which need no order among themselves (counted from the front,
   // which m_countingFrom marks).
-  static constexpr std::uint64_t kNotCounting = std::uint64_t(kInfinity) + 1;
+  static constexpr std::uint64_t kNotCounting = kInfinity + 1;
   std::uint64_t m_countingTo = kNotCounting;
   std::vector<NodeIndex> m_countingNow;
   std::size_t m_countingFrom = 0;
   // Every queued commit at or above this generation is counted; above
   // every generation until the first count.
-  std::uint64_t m_countedDownTo = std::uint64_t(kInfinity) + 1;
+  std::uint64_t m_countedDownTo = kInfinity + 1;
   std::vector<NodeIndex> m_ready;
   // The starts other starts reach, by the answer the walk started from;
   // each enters the ready commits once its last child is given.

@@ -16,8 +16,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
+#include <vector>
 
 using namespace vantry;
 
@@ -392,6 +395,95 @@ TEST(CommitGraphFile, RefusesBrokenContentsUnderAValidChecksum) {
     ASSERT_NE(bytes, *good);
     EXPECT_FALSE(CommitGraphFile::parse(resealed(bytes)));
   }
+}
+
+namespace {
+
+struct GraphCommit {
+  std::vector<std::uint32_t> parents;
+  std::int64_t time = 0;
+};
+
+// A whole graph of `commits` by position (their OIDs are their positions,
+// so the order holds), with topological levels, or none computed.
+QByteArray graphOf(const std::vector<GraphCommit>& commits, bool levels = true) {
+  std::vector<std::uint32_t> level(commits.size(), 0);
+  CommitGraphFile::Writer writer(std::uint32_t(commits.size()));
+  const QByteArray tree(CommitGraphFile::kHashSize, '\x7');
+  for (std::uint32_t index = 0; index < commits.size(); ++index) {
+    QByteArray oid(CommitGraphFile::kHashSize, '\0');
+    for (int k = 0; k < 4; ++k) oid[k] = char(index >> (24 - 8 * k));
+    if (levels) {
+      level[index] = 1;
+      for (std::uint32_t parent : commits[index].parents)
+        level[index] = std::max(level[index], level[parent] + 1);
+    }
+    const std::vector<std::uint32_t>& parents = commits[index].parents;
+    const std::array<char, 8> tail = CommitGraphFile::generationAndTime(level[index], commits[index].time);
+    writer.add(
+        oid, tree, std::uint32_t(parents.size()), [&](std::uint32_t k) { return parents[k]; },
+        QByteArrayView(tail.data(), 8));
+  }
+  return writer.finish();
+}
+
+}  // namespace
+
+// A walk bounds how deep a commit's children can lie by the corrected
+// commit date: each commit's time, raised to one more than its parents'
+// highest. A young history of its own then lies among the commits of its
+// time, where its level would put it beside the oldest.
+TEST(CommitGraphFile, AWalksGenerationIsTheCorrectedCommitDate) {
+  constexpr std::int64_t kBase = 1700000000;
+  // An old history 400 deep, beside a young one of three commits.
+  std::vector<GraphCommit> twoHistories;
+  for (std::uint32_t k = 0; k < 400; ++k)
+    twoHistories.push_back(
+        {k == 0 ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{k - 1}, kBase + std::int64_t(k)});
+  for (std::uint32_t k = 0; k < 3; ++k)
+    twoHistories.push_back({k == 0 ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{400 + k - 1},
+                            kBase + 1000 + std::int64_t(k)});
+  const std::optional<CommitGraphFile> apart = CommitGraphFile::parse(graphOf(twoHistories));
+  ASSERT_TRUE(apart);
+  EXPECT_LT(apart->generation(402), apart->generation(100));
+  EXPECT_EQ(apart->walkGeneration(402), std::uint64_t(kBase + 1002));
+  EXPECT_GT(apart->walkGeneration(402), apart->walkGeneration(399));
+
+  // Random histories with merges of up to four parents, several roots and
+  // clock skew (children often older than their parents).
+  std::mt19937 random(76);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::vector<GraphCommit> commits(std::size_t(1 + random() % 600));
+    for (std::uint32_t index = 0; index < commits.size(); ++index) {
+      commits[index].time = kBase + std::int64_t(random() % (round % 2 ? 50 : 100000));
+      if (index == 0 || random() % 15 == 0) continue;
+      const std::uint32_t count = 1 + (random() % 6 == 0 ? random() % 4 : 0);
+      for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t parent = std::uint32_t(random() % index);
+        if (std::find(commits[index].parents.begin(), commits[index].parents.end(), parent) ==
+            commits[index].parents.end())
+          commits[index].parents.push_back(parent);
+      }
+    }
+    const std::optional<CommitGraphFile> file = CommitGraphFile::parse(graphOf(commits));
+    ASSERT_TRUE(file);
+    // Parents come before their children by position.
+    std::vector<std::uint64_t> expected(commits.size());
+    for (std::uint32_t index = 0; index < commits.size(); ++index) {
+      expected[index] = std::uint64_t(commits[index].time);
+      for (std::uint32_t parent : commits[index].parents)
+        expected[index] = std::max(expected[index], expected[parent] + 1);
+      ASSERT_EQ(file->walkGeneration(index), expected[index]) << "commit " << index;
+    }
+  }
+
+  // Levels a writer did not compute let a cycle through the checks: the
+  // walk then has the levels alone.
+  const std::optional<CommitGraphFile> cyclic =
+      CommitGraphFile::parse(graphOf({{{1}, kBase}, {{0}, kBase + 5}, {{}, kBase + 9}}, false));
+  ASSERT_TRUE(cyclic);
+  for (std::uint32_t index = 0; index < 3; ++index) EXPECT_EQ(cyclic->walkGeneration(index), 0u);
 }
 
 // libgit2 reads a kept copy while the copy is checked: one that fails the
