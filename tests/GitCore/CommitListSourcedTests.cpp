@@ -210,7 +210,9 @@ void writeTopicHistory(test::GitRepo& repo, int commits) {
   std::vector<int> mainline{commit("refs/heads/main", 0, 0)};
   int maint = mainline.back();
   std::vector<std::pair<int, int>> topics;  // tip, commits left
-  for (int step = 0; mark < commits; ++step) {
+  // `commit` counts the marks, out of the loop's sight.
+  const auto more = [&] { return mark < commits; };
+  for (int step = 0; more(); ++step) {
     if (step % 3 == 0 && topics.size() < 6) {
       const int base = mainline[mainline.size() - 1 - size_t(step % std::min<int>(40, int(mainline.size())))];
       topics.emplace_back(commit("refs/heads/scratch", base, 0), step % 4);
