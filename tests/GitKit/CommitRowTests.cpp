@@ -294,7 +294,7 @@ TEST_F(RepositoryDocumentTest, ACellKeepsWhatItShowedWithoutControllerOrCommit) 
   GitRepo repo;
   repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
   std::shared_ptr<RepositoryDocument> document = openDocument(repo);
-  ASSERT_TRUE(pumpMainUntil([&] { return document->commitList() && document->commitList()->count() == 1; }));
+  ASSERT_TRUE(listsRows(*document, 1));
   const std::shared_ptr<CommitRowItem> item = document->commitList()->item(0);
 
   CommitCellView cell;
@@ -326,7 +326,7 @@ TEST_F(RepositoryDocumentTest, ACellDrawsItsStripAndAvatarInTheirPlacesAndAnswer
   repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
   repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("b\n"), QStringLiteral("second"));
   std::shared_ptr<RepositoryDocument> document = openDocument(repo);
-  ASSERT_TRUE(pumpMainUntil([&] { return document->commitList() && document->commitList()->count() == 2; }));
+  ASSERT_TRUE(listsRows(*document, 2));
   CommitCellView cell;
   cell.setRepositoryController(document->repositoryController());
   cell.setCommitRowItem(document->commitList()->item(0));
@@ -392,7 +392,7 @@ TEST_F(RepositoryDocumentTest, ACellAsksForItsAvatarOnceWhileItShowsTheSameCommi
   repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
   repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("b\n"), QStringLiteral("second"));
   std::shared_ptr<RepositoryDocument> document = openDocument(repo);
-  ASSERT_TRUE(pumpMainUntil([&] { return document->commitList() && document->commitList()->count() == 2; }));
+  ASSERT_TRUE(listsRows(*document, 2));
   const std::shared_ptr<CommitRowItem> newer = document->commitList()->item(0);
   const std::shared_ptr<CommitRowItem> older = document->commitList()->item(1);
 
@@ -430,7 +430,7 @@ TEST_F(RepositoryDocumentTest, AReusedCellLoadsItsLinesOnceForAnotherRow) {
   repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
   repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("b\n"), QStringLiteral("second"));
   std::shared_ptr<RepositoryDocument> document = openDocument(repo);
-  ASSERT_TRUE(pumpMainUntil([&] { return document->commitList() && document->commitList()->count() == 2; }));
+  ASSERT_TRUE(listsRows(*document, 2));
   const std::shared_ptr<RepositoryController> controller = document->repositoryController();
   const std::shared_ptr<CommitRowItem> newer = document->commitList()->item(0);
   const std::shared_ptr<CommitRowItem> older = document->commitList()->item(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/git/Repository.h"
+#include "GitCore/history/CommitListFacade.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "platform/NotificationCenter.h"
@@ -52,6 +53,10 @@ class RepositoryDocumentTest : public ::testing::Test {
     std::shared_ptr<RepositoryDocument> document = makeDocument(repository.url());
     EXPECT_TRUE(pumpMainUntil([&] { return document->repositoryController()->repository() != nullptr; }));
     return document;
+  }
+  // Whether the document's history list comes to hold `rows` rows.
+  static bool listsRows(const RepositoryDocument& document, int rows) {
+    return pumpMainUntil([&] { return document.commitList() && document.commitList()->count() == rows; });
   }
   Commit commit(const RepositoryDocument& document, const QString& sha) {
     return *document.repositoryController()->repository()->commit(*OID::fromRawValue(sha));
