@@ -1,6 +1,10 @@
 #include "platform/Allocator.h"
 
+#include <QThread>
+
 #include <malloc.h>
+
+#include <algorithm>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VANTRY_OWN_ALLOCATOR 0
@@ -26,12 +30,13 @@ constexpr int kOwnMapBytes = 1024 * 1024;
 
 void limitAllocatorArenas() {
 #if VANTRY_OWN_ALLOCATOR
-  // By default every pool thread may get an arena of its own, and each keeps
-  // what a large comparison freed in it: tens of megabytes held for nothing.
-  // With two, the pool's threads building a diff's texts queue for the arena
-  // locks (the working-copy diff took half again as long); four keep most of
-  // the speed of eight for a third of their extra memory.
-  mallopt(M_ARENA_MAX, 4);
+  // Past the cap, threads share arenas, the main thread's among them, and
+  // every allocation takes its arena's lock: with four, the main thread
+  // queued behind the threads reading a repository while it built the
+  // window, and a history's first rows came a third later. Two arenas a
+  // core leave the pool threads and the serial queues one each. What an
+  // arena keeps once freed is small: large blocks get maps of their own.
+  mallopt(M_ARENA_MAX, std::max(8, 2 * QThread::idealThreadCount()));
   mallopt(M_MMAP_THRESHOLD, kOwnMapBytes);
 #endif
 }

@@ -2,9 +2,9 @@
 
 namespace platform {
 
-// Keeps the C allocator to a couple of arenas for the whole process, and
-// gives large blocks maps of their own, returned as they are freed. Called
-// first thing in main(), before any thread starts.
+// Bounds the C allocator's arenas to a couple a core for the whole process,
+// and gives large blocks maps of their own, returned as they are freed.
+// Called first thing in main(), before any thread starts.
 void limitAllocatorArenas();
 
 // Hands memory the C allocator keeps after large frees back to the system.
