@@ -11,7 +11,9 @@ The repository is cloned first (hard links) into a temporary folder, and the
 clone's work tree is changed in --dirty files, so that the repository itself
 is only read. The history is browsed with the Down key from its first commit,
 one commit at a time: after each key the tree's CPU is awaited quiet (the
-diff shown), within a bound. Memory is the sum over the tree of each
+diff shown), within a bound. A diff window is closed with a key sent to it
+once the window manager has activated it: openbox is started when the
+display has no window manager. Memory is the sum over the tree of each
 process's resident set, its proportional share (Pss) and its anonymous
 memory, sampled at one moment; the anonymous memory is the process's own,
 where the mapped packs that other processes read too count in the rest.
@@ -67,6 +69,23 @@ def wait_for(predicate, bound):
     return None
 
 
+def has_window_manager():
+    root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True).stdout
+    return "window id" in root
+
+
+def start_window_manager():
+    """Openbox, when the display has no window manager yet; else None."""
+    if has_window_manager():
+        return None
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not wait_for(has_window_manager, 10):
+        manager.kill()
+        sys.exit("The window manager did not start")
+    return manager
+
+
 def dirty(clone, files):
     listed = subprocess.run(["git", "ls-files", "*.c"], cwd=clone, capture_output=True, text=True,
                             check=True).stdout.split()
@@ -98,6 +117,7 @@ def main():
                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
                QT_QPA_PLATFORM="xcb")
     env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
+    manager = start_window_manager()
     binary = os.path.abspath(args.bin)
     app = subprocess.Popen([os.path.join(binary, "Vantry"), clone], env=env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, start_new_session=True)
@@ -154,6 +174,9 @@ def main():
             os.killpg(app.pid, 9)
             app.wait()
         shutil.rmtree(home, ignore_errors=True)
+        if manager:
+            manager.terminate()
+            manager.wait()
 
 
 if __name__ == "__main__":
