@@ -412,7 +412,7 @@ QByteArray graphOf(const std::vector<GraphCommit>& commits, bool levels = true) 
   const QByteArray tree(CommitGraphFile::kHashSize, '\x7');
   for (std::uint32_t index = 0; index < commits.size(); ++index) {
     QByteArray oid(CommitGraphFile::kHashSize, '\0');
-    for (int k = 0; k < 4; ++k) oid[k] = char(index >> (24 - 8 * k));
+    setWord(oid, 0, index);
     if (levels) {
       level[index] = 1;
       for (std::uint32_t parent : commits[index].parents)
